@@ -1,0 +1,31 @@
+#pragma once
+// Shows the Screen to a person. `tty`: the sysop's terminal through ncursesw; `none`: headless.
+#include <memory>
+#include <string>
+
+namespace veluna {
+
+class Screen;
+class Keyboard;
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Brings the person's view up to date with the screen's cells and cursor.
+  virtual void Refresh(const Screen& screen) = 0;
+  // Gives the terminal back (before a child program runs) and takes it again afterwards.
+  virtual void Suspend() {}
+  virtual void Resume() {}
+};
+
+std::unique_ptr<Display> MakeNullDisplay();
+
+// The sysop's terminal: display and keyboard share one ncurses session on /dev/tty.
+// Returns false when the terminal cannot be opened.
+struct TtyConsole {
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+};
+bool OpenTtyConsole(TtyConsole& out, std::string& error);
+
+}  // namespace veluna

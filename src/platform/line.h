@@ -1,0 +1,79 @@
+#pragma once
+// The caller's line, standing in for the FOSSIL driver. Output is buffered and flushed before
+// every wait (the clock's Idle flushes it) and when the buffer is full.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace veluna {
+
+class Clock;
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  virtual bool Open() = 0;  // idempotent; false when the line cannot be opened
+  virtual bool IsOpen() const = 0;
+  virtual void SetLine(uint32_t speed, uint8_t params) = 0;  // FOSSIL parameter byte
+  virtual void Send(uint8_t byte) = 0;
+  virtual void Send(std::string_view bytes);
+  virtual void Flush() = 0;
+  virtual bool DataReady() = 0;
+  virtual uint8_t Receive() = 0;  // only after DataReady; 0 when nothing is there
+  virtual bool Carrier() = 0;
+  virtual void SetDtr(bool raised) = 0;  // lowering DTR hangs up
+  virtual void PurgeInput() = 0;
+  virtual void PurgeOutput() = 0;
+  virtual int Descriptor() const { return -1; }  // input descriptor for poll(); -1: none
+  // Descriptor a child program inherits as the caller's line (-1: none).
+  virtual int ChildDescriptor() const { return Descriptor(); }
+};
+
+// Makes the line named by a VELUNA_LINE value: stdio, fd:N, listen:HOST:PORT (options ",telnet",
+// ",utf8"). Returns null with an error text for a value it does not know.
+std::unique_ptr<Line> MakeLine(const std::string& spec, std::string& error);
+
+// Tests: an in-process line. Caller bytes come from a script at virtual times of the clock;
+// every byte sent is captured; carrier can be dropped at a virtual time.
+class LoopbackLine : public Line {
+ public:
+  explicit LoopbackLine(const Clock& clock) : clock_(clock) {}
+  void Script(std::string_view bytes, uint64_t at_ms = 0);
+  void DropCarrierAt(uint64_t at_ms) { carrier_drop_ms_ = at_ms; }
+  void SetOpenable(bool openable) { openable_ = openable; }
+  const std::string& Sent() const { return sent_; }  // everything flushed so far
+  void ClearSent() { sent_.clear(); }
+  uint32_t Speed() const { return speed_; }
+  uint8_t Params() const { return params_; }
+  int SetLineCalls() const { return set_line_calls_; }
+  bool DtrRaised() const { return dtr_; }
+  int Purges() const { return purges_; }
+
+  bool Open() override;
+  bool IsOpen() const override { return open_; }
+  void SetLine(uint32_t speed, uint8_t params) override;
+  void Send(uint8_t byte) override;
+  using Line::Send;
+  void Flush() override;
+  bool DataReady() override;
+  uint8_t Receive() override;
+  bool Carrier() override;
+  void SetDtr(bool raised) override;
+  void PurgeInput() override;
+  void PurgeOutput() override;
+
+ private:
+  struct Timed { uint64_t at_ms; uint8_t byte; };
+  const Clock& clock_;
+  std::deque<Timed> input_;
+  std::string pending_, sent_;
+  uint64_t carrier_drop_ms_ = UINT64_MAX;
+  bool openable_ = true, open_ = false, dtr_ = true, hung_up_ = false;
+  uint32_t speed_ = 0;
+  uint8_t params_ = 0;
+  int set_line_calls_ = 0, purges_ = 0;
+};
+
+}  // namespace veluna
