@@ -1,0 +1,53 @@
+#pragma once
+// The tune script format: one instruction per line, the file read over and over.
+//   TONE <frequency Hz> <duration in 10 ms>   sound, then silence
+//   WAIT <duration in 10 ms>                  silence (only the tune player knows it)
+// Anything else is skipped. Both the door's page and the tune player play it.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace veluna {
+
+class Clock;
+class Speaker;
+
+constexpr unsigned kMaxToneSteps = 6553;  // longest tone or wait, in 10 ms steps
+
+struct ToneStep {
+  unsigned frequency = 0;  // 0: no frequency given, silence
+  unsigned steps = 0;      // duration in 10 ms steps, at most kMaxToneSteps
+  std::string rest;        // what is left of the line after parsing
+};
+
+// The tone of a line that holds "TONE " (exact case, anywhere); nothing for any other line.
+std::optional<ToneStep> ParseToneLine(std::string_view line);
+// The wait of a text that holds "WAIT " (exact case): the untrimmed rest as a number of steps.
+std::optional<unsigned> ParseWaitSteps(std::string_view text);
+
+// The door's tune when the tune file is missing: two tones in turn, chosen from the rest of the
+// previous line ("" before the first).
+std::string_view NextBuiltInTuneLine(std::string_view previous_rest);
+
+// Sounds the tone (unless muted or below 19 Hz) for its duration through the clock, then silence.
+void PlayTone(Speaker& speaker, Clock& clock, const ToneStep& tone, bool muted);
+
+// A tune file read line by line, starting over at its top after the last line.
+class TuneFile {
+ public:
+  // 0, or the DOS error code of the open.
+  int Open(const Files& files, std::string_view name);
+  // The next line (at most 255 characters). `wrapped` tells that the file started over after it.
+  // false when the file cannot be read.
+  bool NextLine(std::string& line, bool& wrapped);
+  void Close() { file_.Close(); }
+
+ private:
+  const Files* files_ = nullptr;
+  std::string name_;
+  HostFile file_;
+};
+
+}  // namespace veluna
