@@ -1,0 +1,18 @@
+#pragma once
+// Display files: the variant of a base name that suits the caller's terminal (ASC, ANS, AVT, PCB,
+// RIP), sent in blocks of 80 bytes through OutText, stoppable and pausable by keys.
+#include <cstdint>
+#include <string_view>
+
+#include "term/term_state.h"  // CharSet
+
+namespace veluna {
+
+struct Door;
+
+// Returns the upper-cased stop key that ended the display, or 0 (shown to its end, not opened,
+// empty base name). Both sets empty: no key is read at all.
+uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys = {},
+                    const CharSet& pause_keys = {});
+
+}  // namespace veluna
