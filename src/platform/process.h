@@ -1,0 +1,44 @@
+#pragma once
+// Running another program on the host: an argument vector (never a shell string), standard streams
+// redirected to files, an environment, the caller's line inherited, and a blocking wait. While the
+// child runs the door does nothing; the terminal settings it had are put back afterwards.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace veluna {
+
+// What a host path names.
+enum class PathKind { kNone, kFile, kDirectory };
+PathKind HostPathKind(const std::string& host_path);
+
+// One standard stream of the child: a host file, or the door's own stream when the path is empty.
+struct StreamRedirect {
+  std::string path;
+  bool append = false;  // output streams: write at the end instead of truncating
+};
+
+struct ChildSpec {
+  std::string program;              // host path of the executable
+  std::vector<std::string> args;    // the arguments after the program's own name
+  std::map<std::string, std::string> environment;  // the child's whole environment
+  std::string directory;            // working directory; empty: the door's own
+  StreamRedirect input, output, error;
+  int line_descriptor = -1;         // the caller's line; the child inherits it under this number
+};
+
+struct ChildOutcome {
+  enum class Kind {
+    kExited,          // value: exit code 0..255
+    kSignalled,       // value: the signal that ended the child
+    kRedirectFailed,  // value: the system error opening a redirection file
+    kStartFailed,     // value: the system error starting the program
+  };
+  Kind kind = Kind::kStartFailed;
+  int value = 0;
+};
+
+// Starts the child and waits until it has ended.
+ChildOutcome RunChild(const ChildSpec& spec);
+
+}  // namespace veluna

@@ -1,0 +1,28 @@
+#pragma once
+// The one entry for running another program. The door keeps running beside the child on this
+// host, so nothing is swapped out; the settings are taken as the door passes them and ignored.
+#include <cstdint>
+#include <string_view>
+
+namespace veluna {
+
+struct Door;
+
+// Results other than the child's exit code (0..255).
+constexpr uint16_t kExecNotFound = 0x0200;
+constexpr uint16_t kExecInvalidDrive = 0x0201;        // a drive letter the drive map does not know
+constexpr uint16_t kExecInvalidPath = 0x0202;         // a directory on the way does not exist
+constexpr uint16_t kExecInvalidName = 0x0203;         // wildcards, or no name
+constexpr uint16_t kExecInvalidDriveLetter = 0x0204;  // something other than a letter before ":"
+constexpr uint16_t kExecNoCommandProcessor = 0x0207;
+constexpr uint16_t kExecSignalled = 0x0500;           // + the signal that ended the child
+constexpr uint16_t kExecBadRedirection = 0x0600;      // also: a redirection file that does not open
+constexpr uint16_t kExecStartFailed = 0x0700;         // + the system error starting the program
+
+// Runs the program (its words after the first go in front of the parameters) with the
+// parameters split at blanks, and waits for it. The child gets the caller's line, the terminal
+// and, with pass_environment, the door's environment; the local display is suspended meanwhile.
+uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view parameters,
+                     uint16_t swap_methods, uint16_t memory_needed, bool pass_environment);
+
+}  // namespace veluna

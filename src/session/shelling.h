@@ -1,0 +1,27 @@
+#pragma once
+// Handing the caller's line to another program and taking it back: files out (EXITINFO.BBS,
+// drop files), the program, files in (EXITINFO.BBS, USERON.BBS, USERDOES).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace veluna {
+
+struct Door;
+
+// Replaces *B (connect speed), *N (node), *P (COM port number, 0 when local) and removes *M,
+// each at its first occurrence.
+void ExpandMacros(Door& d, std::string& parameters);
+
+// Runs a program with the drop files written and the session re-read afterwards; "*C" at the
+// start of the program runs the command processor; "*A" in the parameters names the caller by
+// handle in DORINFO1.DEF. Gives the runner's result.
+uint16_t RunExternal(Door& d, std::string_view program, std::string_view parameters);
+
+// Runs a program and nothing else (the sysop's own tools). Gives the runner's result.
+uint16_t RunProgram(Door& d, std::string_view program, std::string_view parameters);
+
+// The sysop's shell to the command processor.
+void ShellToDos(Door& d);
+
+}  // namespace veluna
