@@ -1,0 +1,20 @@
+#pragma once
+// The caller's time while the door runs: minute accounting, the last-minutes warnings, time-up,
+// and the periodic carrier, status area, online message and RAXIT checks; the next BBS event.
+#include "door_context.h"
+
+namespace veluna {
+
+// Called before every key read.
+void CheckTimeLeft(Door& d);
+
+// Ends the door (EXITINFO.BBS written, exit code 0) when a RAXITn.* semaphore exists.
+void CheckRaxit(Door& d);
+
+// Fills the next event record, its day name and the minutes until it from EVENTS.RA.
+void ReadNextEvent(Door& d);
+
+// The caller's carrier is gone: purges, local keys discarded, "Lost carrier" logged, exit code 6.
+[[noreturn]] void LostCarrier(Door& d);
+
+}  // namespace veluna
