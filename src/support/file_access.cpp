@@ -1,0 +1,115 @@
+#include "support/file_access.h"
+
+#include <algorithm>
+
+#include "door_context.h"
+#include "platform/cp437.h"
+#include "support/helpers.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kMaxErrorMessage = 80;
+constexpr uint8_t kErrorAttribute = 12;  // light red on black
+
+std::string_view CutName(std::string_view name) { return name.substr(0, kMaxFileName); }
+
+// Upper-cases a-z only: the name is shown as DOS would spell it.
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& ch : upper) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  return upper;
+}
+
+// The directory part with its trailing separator; a drive alone ("C:") counts as one.
+std::string_view DirectoryPart(std::string_view name) {
+  size_t end = name.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string_view() : name.substr(0, end + 1);
+}
+
+std::string FileErrorText(std::string_view name, int error_code) {
+  std::string file = UpperName(CutName(name));
+  std::string text = "ERROR " + PadNumber(error_code, 13) + " : ";
+  switch (error_code) {
+    case 2: text += file + " NOT FOUND"; break;
+    case 3: text += "PATH " + std::string(DirectoryPart(file)) + " NOT FOUND"; break;
+    case 4: text += "TOO MANY OPEN FILES"; break;
+    case 5: text += "ACCESS TO " + file + " DENIED"; break;
+    case 100: text += "READING " + file; break;
+    case 101: text += "WRITING " + file; break;
+    default: text += "I/O ERROR ON " + file; break;
+  }
+  text.resize(std::min(text.size(), kMaxErrorMessage));
+  return text;
+}
+
+void ZeroFill(Bytes buffer) { std::fill(buffer.begin(), buffer.end(), uint8_t{0}); }
+
+}  // namespace
+
+bool OpenShared(Door& d, SharedFile& f, std::string_view name, uint16_t record_size, OpenMode mode) {
+  f.file.Close();
+  f.name = std::string(CutName(name));
+  f.record_size = record_size;
+  // The host shares every open with other processes, as DOS's deny-none mode did.
+  int error = d.host.files->Open(f.name, mode, f.file);
+  if (error == 0) return true;
+  ReportFileError(d, f.name, error, 0);
+  return false;
+}
+
+void ReportFileError(Door& d, std::string_view name, int error_code, int exit_code) {
+  if (error_code == 0) return;
+  std::string line = "! " + FileErrorText(name, error_code);
+  Screen& screen = *d.host.screen;
+  screen.SetTextAttr(kErrorAttribute);
+  screen.Write(line);
+  screen.Write("\r\n");
+  if (d.host.error_output) d.host.error_output(Cp437ToUtf8(line));
+  ErrorBeep(d);
+  (void)exit_code;
+}
+
+bool FileExists(Door& d, std::string_view name_or_pattern) {
+  return d.host.files->Exists(CutName(name_or_pattern), dos::kAnyFile);
+}
+
+bool ReadRecord(Door& d, std::string_view name, Bytes buffer, uint16_t record) {
+  SharedFile f;
+  if (!OpenShared(d, f, name, static_cast<uint16_t>(buffer.size()), OpenMode::kReadOnly)) {
+    ZeroFill(buffer);
+    return false;
+  }
+  int error = f.file.Seek(static_cast<uint64_t>(record) * f.record_size);
+  if (error == 0) error = f.file.ReadExact(buffer.data(), buffer.size());
+  f.file.Close();
+  if (error == 0) return true;
+  ReportFileError(d, f.name, error, 0);
+  ZeroFill(buffer);
+  return false;
+}
+
+bool ReadFirstRecord(Door& d, std::string_view name, Bytes buffer) {
+  return ReadRecord(d, name, buffer, 0);
+}
+
+int TryLockRegion(SharedFile& f, uint32_t offset, uint32_t length, LockAction action) {
+  return f.file.Lock(offset, length, action == LockAction::kLock);
+}
+
+int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAction action) {
+  int result = 0;
+  int attempts = 0;
+  do {
+    result = TryLockRegion(f, offset, length, action);
+    if (attempts != 0) d.host.clock->Idle(kLockRetryMs);
+    ++attempts;
+  } while (result > 1 && attempts < kLockAttempts);
+  // 1 was DOS's "invalid function": no sharing support loaded, which counts as success.
+  return result == 1 ? 0 : result;
+}
+
+}  // namespace veluna
