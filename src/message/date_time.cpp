@@ -103,7 +103,7 @@ int YearsSince(Door& d, int year, int month, int day) {
 DateTimeRec UnixToDateTime(int32_t seconds) {
   // Days round down, so a time before 1970 still gets a time of day of 0..86399 seconds.
   int32_t days = seconds / kSecondsPerDay - (seconds % kSecondsPerDay < 0 ? 1 : 0);
-  int32_t rest = seconds - days * kSecondsPerDay;
+  int32_t rest = static_cast<int32_t>(seconds - static_cast<int64_t>(days) * kSecondsPerDay);
   DateTimeRec t = DateOfDayNumber(days + kUnixEpochDay);
   t.hour = static_cast<int16_t>(rest / 3600);
   t.minute = static_cast<int16_t>(rest % 3600 / 60);

@@ -4,6 +4,7 @@
 
 #include "door_context.h"
 #include "platform/cp437.h"
+#include "session/exit.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -70,7 +71,7 @@ void ReportFileError(Door& d, std::string_view name, int error_code, int exit_co
   screen.Write("\r\n");
   if (d.host.error_output) d.host.error_output(Cp437ToUtf8(line));
   ErrorBeep(d);
-  (void)exit_code;
+  if (exit_code != 0) Halt(d, exit_code);
 }
 
 bool FileExists(Door& d, std::string_view name_or_pattern) {
