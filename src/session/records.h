@@ -334,8 +334,6 @@ class LanguageRecord : public RecordImage<466> {
  public:
   std::string Name() const { return GetText(bytes, 0, 20); }
   void SetName(std::string_view t) { SetText(bytes, 0, 20, t); }
-  std::string Name() const { return GetText(bytes, 0, 20); }
-  void SetName(std::string_view t) { SetText(bytes, 0, 20, t); }
   std::string TextFile() const { return GetText(bytes, 22, 60); }
   void SetTextFile(std::string_view t) { SetText(bytes, 22, 60, t); }
 };
