@@ -1,15 +1,15 @@
 #pragma once
 // In-place editors for one value at the cursor of the local screen. They read the local keyboard
 // only and write the local screen only; Enter keeps the edited value, Esc the old one.
-#include <bitset>
 #include <cstdint>
 #include <string>
+
+#include "term/term_state.h"  // CharSet
 
 namespace veluna {
 
 struct Door;
 
-using CharSet = std::bitset<256>;
 CharSet CharRange(uint8_t first, uint8_t last);
 // Characters 20h..FFh: what the user editor's text fields accept.
 CharSet TextChars();
