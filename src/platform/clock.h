@@ -38,14 +38,15 @@ class SimulatedClock : public Clock {
   explicit SimulatedClock(LocalTime start = {2026, 12, 22, 14, 30, 0, 0, 2});
   LocalTime Now() const override;
   uint64_t MonotonicMs() const override { return elapsed_ms_; }
+  // Lets ms pass (at least 1 ms, so a polling loop always moves on); runs the hook first.
   void Idle(int ms) override;
   void Advance(uint64_t ms) { elapsed_ms_ += ms; }
-  void Set(LocalTime start);  // restarts the virtual time at this local time
+  // Sets the local time from now on; the monotonic counter runs on undisturbed.
+  void Set(LocalTime start);
   uint64_t IdleCalls() const { return idle_calls_; }
 
  private:
-  int64_t start_seconds_;  // seconds since 1970 of the start, as local time
-  int start_hundredths_;
+  int64_t base_ms_;  // local time at monotonic 0, as milliseconds since 1970 (no time zone)
   uint64_t elapsed_ms_ = 0;
   uint64_t idle_calls_ = 0;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // DOS file services on the host: DOS names to host paths (drive map, backslashes, case-insensitive
 // components), open modes, byte-range locks, directory search, dates, directories, free space.
-// Results are DOS error codes: 0 success, 2 not found, 3 path not found, 5 access denied,
-// 33 lock violation, 100 read error (short read), 101 write error.
+// Results are DOS error codes: 0 success, 2 not found, 3 path not found, 4 too many open files,
+// 5 access denied, 6 invalid handle (the file is not open), 17 not the same device, 18 no more files, 33 lock violation,
+// 100 read error (short read), 101 write error.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,8 @@ class HostFile {
   int64_t Size() const;
   int Truncate();  // at the current position
   // One attempt at a byte-range lock (lock true) or unlock; 0 or 33 when another holder has it.
+  // Locks belong to this open file, so they hold against every other open, in this process too.
+  // A file open for reading only takes a shared lock (it conflicts with writers' locks only).
   int Lock(uint64_t offset, uint64_t length, bool lock);
   // Reads one text line (CR/LF or LF ended, without the ending); false at the end of the file.
   bool ReadLine(std::string& line);
@@ -44,6 +47,7 @@ class HostFile {
 
  private:
   friend class Files;
+  void DropReadAhead();  // puts the file position back where the caller left it
   int fd_ = -1;
   std::string path_;
   std::string read_buffer_;  // text lines read ahead
@@ -83,7 +87,9 @@ class Files {
 
   int Open(std::string_view name, OpenMode mode, HostFile& file) const;
   bool Exists(std::string_view name_or_pattern, uint8_t attributes = dos::kAnyFile) const;
-  // DOS wildcard search of the last component ("*.*", "RAXIT2.*", "LOCKOUT.A??").
+  // DOS wildcard search of the last component ("*.*", "RAXIT2.*", "LOCKOUT.A??"), sorted by name.
+  // Directories only when attributes has kDirectory, dot files (hidden) only with kHidden;
+  // "." and ".." are never listed. 0, 18 when nothing matches, 3 for a missing directory.
   int Find(std::string_view pattern, uint8_t attributes, std::vector<DirEntry>& found) const;
   int Remove(std::string_view name) const;
   int Rename(std::string_view from, std::string_view to) const;

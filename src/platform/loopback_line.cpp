@@ -1,0 +1,83 @@
+// The tests' caller line: scripted caller bytes at virtual times, every byte sent captured.
+#include <iterator>
+
+#include "platform/clock.h"
+#include "platform/line.h"
+
+namespace veluna {
+
+namespace {
+// As large as a real line's buffer, so a test sees output in the same pieces.
+constexpr size_t kOutputBuffer = 4096;
+}  // namespace
+
+void Line::Send(std::string_view bytes) {
+  for (char c : bytes) Send(static_cast<uint8_t>(c));
+}
+
+void LoopbackLine::Script(std::string_view bytes, uint64_t at_ms) {
+  auto it = input_.end();
+  while (it != input_.begin() && std::prev(it)->at_ms > at_ms) --it;
+  for (char c : bytes) {
+    it = std::next(input_.insert(it, Timed{at_ms, static_cast<uint8_t>(c)}));
+  }
+}
+
+bool LoopbackLine::Open() {
+  if (openable_) open_ = true;
+  return open_;
+}
+
+void LoopbackLine::SetLine(uint32_t speed, uint8_t params) {
+  speed_ = speed;
+  params_ = params;
+  ++set_line_calls_;
+}
+
+void LoopbackLine::Send(uint8_t byte) {
+  pending_ += static_cast<char>(byte);
+  if (pending_.size() >= kOutputBuffer) Flush();
+}
+
+// What leaves after the caller is gone reaches nobody, so it is not captured.
+void LoopbackLine::Flush() {
+  if (Carrier()) sent_ += pending_;
+  pending_.clear();
+}
+
+bool LoopbackLine::DataReady() {
+  return Carrier() && !input_.empty() && input_.front().at_ms <= clock_.MonotonicMs();
+}
+
+uint8_t LoopbackLine::Receive() {
+  if (!DataReady()) return 0;
+  uint8_t byte = input_.front().byte;
+  input_.pop_front();
+  return byte;
+}
+
+bool LoopbackLine::Carrier() { return !hung_up_ && clock_.MonotonicMs() < carrier_drop_ms_; }
+
+// Lowering DTR hangs up as a modem does: what was sent goes out first, then the caller is gone
+// for good (raising DTR again does not call back).
+void LoopbackLine::SetDtr(bool raised) {
+  if (!raised && dtr_) {
+    Flush();
+    hung_up_ = true;
+    input_.clear();
+  }
+  dtr_ = raised;
+}
+
+// Only bytes that have arrived are thrown away; later script bytes still come.
+void LoopbackLine::PurgeInput() {
+  while (!input_.empty() && input_.front().at_ms <= clock_.MonotonicMs()) input_.pop_front();
+  ++purges_;
+}
+
+void LoopbackLine::PurgeOutput() {
+  pending_.clear();
+  ++purges_;
+}
+
+}  // namespace veluna

@@ -1,0 +1,83 @@
+// Builds a Door for a test from the test services, in a fresh temporary directory.
+#include "rig/test_door.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace veluna {
+
+namespace {
+
+std::filesystem::path MakeTempDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "veluna-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+  return pattern;
+}
+
+void PrepareDirectories(TestDoor& t) {
+  t.dir = MakeTempDirectory();
+  t.system_dir = t.dir / "system";
+  t.node_dir = t.dir / "node";
+  t.program_dir = t.dir / "door";
+  for (const auto& path : {t.system_dir, t.node_dir, t.program_dir}) std::filesystem::create_directory(path);
+}
+
+void InstallServices(TestDoor& t, const TestDoorOptions& options) {
+  Host& host = t.door.host;
+  auto clock = std::make_unique<SimulatedClock>(options.start);
+  auto line = std::make_unique<LoopbackLine>(*clock);
+  auto keys = std::make_unique<ScriptedKeyboard>(*clock);
+  auto speaker = std::make_unique<RecordingSpeaker>(*clock);
+  auto env = std::make_unique<MapEnvironment>();
+  t.clock = clock.get(), t.line = line.get(), t.keys = keys.get(), t.speaker = speaker.get(), t.env = env.get();
+
+  line->SetOpenable(options.remote);
+  LoopbackLine* flushed = line.get();
+  clock->SetBeforeIdle([flushed] { flushed->Flush(); });
+  env->Set("RA", t.system_dir.string());
+
+  host.clock = std::move(clock);
+  host.screen = std::make_unique<Screen>(options.rows);
+  host.display = MakeNullDisplay();
+  host.keyboard = std::move(keys);
+  host.speaker = std::move(speaker);
+  host.env = std::move(env);
+  host.files = std::make_unique<Files>("", t.node_dir.string());
+  host.line = std::move(line);
+  host.make_line = [](const std::string&, std::string& error) -> std::unique_ptr<Line> {
+    error = "the test rig has its own line";
+    return nullptr;
+  };
+  std::vector<std::string>* lines = &t.error_lines;
+  host.error_output = [lines](const std::string& utf8_line) { lines->push_back(utf8_line); };
+  host.program_path = (t.program_dir / "veluna").string();
+}
+
+}  // namespace
+
+TestDoor::~TestDoor() {
+  std::error_code ignored;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+}
+
+std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options) {
+  auto t = std::make_unique<TestDoor>();
+  PrepareDirectories(*t);
+  InstallServices(*t, options);
+  return t;
+}
+
+std::optional<int> RunUntilHalt(TestDoor& t, const std::function<void(Door&)>& body) {
+  std::optional<int> code;
+  try {
+    body(t.door);
+  } catch (const DoorHalt& halt) {
+    code = halt.code;
+  }
+  if (t.door.host.line) t.door.host.line->Flush();
+  return code;
+}
+
+}  // namespace veluna

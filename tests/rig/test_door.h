@@ -1,0 +1,45 @@
+#pragma once
+// A Door with test services in a temporary directory: simulated clock, loopback line, headless
+// screen, scripted keyboard, recording speaker, a map environment.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "door_context.h"
+
+namespace veluna {
+
+struct TestDoorOptions {
+  int rows = 25;
+  LocalTime start = {2026, 12, 22, 14, 30, 0, 0, 2};
+  bool remote = true;  // false: the line cannot be opened (no caller on it)
+};
+
+// The temporary directory holds system/ (the BBS system directory, env RA), node/ (the node's
+// current directory, the Files cwd) and door/ (the program directory: program_path is door/veluna).
+struct TestDoor {
+  Door door;
+  SimulatedClock* clock = nullptr;
+  LoopbackLine* line = nullptr;
+  ScriptedKeyboard* keys = nullptr;
+  RecordingSpeaker* speaker = nullptr;
+  MapEnvironment* env = nullptr;
+  std::filesystem::path dir, system_dir, node_dir, program_dir;
+  std::vector<std::string> error_lines;  // what the door wrote to its error output (UTF-8)
+
+  TestDoor() = default;
+  TestDoor(const TestDoor&) = delete;
+  TestDoor& operator=(const TestDoor&) = delete;
+  ~TestDoor();
+};
+
+std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options = {});
+
+// Runs body; returns the exit code when the door halted inside it, nothing when body returned.
+// The line is flushed afterwards, as the end of the program flushes it.
+std::optional<int> RunUntilHalt(TestDoor& t, const std::function<void(Door&)>& body);
+
+}  // namespace veluna
