@@ -1,0 +1,144 @@
+#include "console/sysop_actions.h"
+
+#include "console/chat.h"
+#include "console/status_area.h"
+#include "console/user_editor.h"
+#include "door_context.h"
+#include "runner/exec_swapped.h"
+#include "session/exit.h"
+#include "session/shelling.h"
+#include "support/file_access.h"
+#include "support/helpers.h"
+#include "term/codes.h"
+#include "term/display_file.h"
+#include "term/output.h"
+#include "term/screen_image.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kMaxExecText = 79;
+constexpr uint16_t kLockoutTextFirst = 74, kLockoutTextSecond = 75;
+constexpr uint8_t kLightRed = 12;
+constexpr int kLockoutDelayTicks = 25;
+
+// The text mode the door found at its start; setting it clears the screen, as a mode change does.
+void RestoreStartupVideoMode(Door& d) { d.host.screen->SetRows(d.session.startup_screen_rows); }
+
+// Shows the named display file of the text directory when any variant of it exists.
+void ShowTextFileIfThere(Door& d, std::string_view base, std::string_view pattern) {
+  const std::string dir = d.session.text_dir;
+  if (FileExists(d, dir + std::string(pattern))) DisplayFile(d, dir + std::string(base));
+}
+
+void WriteUserRecord(Door& d) {
+  SharedFile users;
+  if (!OpenShared(d, users, d.session.message_base_dir + "USERS.BBS", UserRecord::kSize, OpenMode::kReadWrite)) {
+    return;
+  }
+  const uint64_t offset = uint64_t{d.session.exit_info.UserRecordNumber()} * UserRecord::kSize;
+  if (users.file.Seek(offset) == 0) users.file.Write(d.session.user.Data(), UserRecord::kSize);
+}
+
+}  // namespace
+
+CommandLine SplitCommandLine(std::string_view line) {
+  std::string text(line);
+  TrimSpaces(text);
+  const size_t space = text.find(' ');
+  if (space == std::string::npos) return {text, ""};
+  CommandLine command{text.substr(0, space), text.substr(space + 1)};
+  TrimSpaces(command.arguments);
+  return command;
+}
+
+void RunConfiguredProgram(Door& d, int n) {
+  const std::string line = d.session.config.SysopCommand(n);
+  if (line.empty()) return;
+  const CommandLine command = SplitCommandLine(line);
+  ScreenImage image;
+  SaveScreen(d, image);
+  ForceColour(d, 0);
+  ClearScreen(d);
+  const RunnerSettings& r = d.session.runner;
+  ExecSwapped(d, std::string_view(command.program).substr(0, kMaxExecText),
+              std::string_view(command.arguments).substr(0, kMaxExecText), r.swap_methods,
+              r.memory_needed, r.pass_environment);
+  RepaintAll(d, image);
+  DrawStatusArea(d);
+}
+
+void SysopChat(Door& d) {
+  ScreenImage image;
+  SaveScreen(d, image);
+  d.session.exit_info.SetWantsChat(false);
+  const bool time_counting = d.session.time_counting;
+  if (d.session.config.FreezeChatTime()) d.session.time_counting = false;
+  ShowTextFileIfThere(d, "STARTCHT", "STARTCHT.*");
+  if (!d.session.external_chat.empty()) {
+    const CommandLine command = SplitCommandLine(d.session.external_chat);
+    ForceColour(d, 0);
+    ClearScreen(d);
+    RunExternal(d, command.program, command.arguments);
+  } else {
+    RunChat(d, true);
+    ShowTextFileIfThere(d, "ENDCHT", "ENDCHT.*");
+  }
+  d.session.time_counting = time_counting;
+  RepaintAll(d, image);
+}
+
+void SysopShell(Door& d) {
+  ScreenImage image;
+  SaveScreen(d, image);
+  ShellToDos(d);
+  RepaintAll(d, image);
+  DrawStatusArea(d);
+}
+
+void SysopEditUser(Door& d) {
+  if (d.session.local_mode) return;
+  ScreenImage image;
+  SaveScreen(d, image);
+  EditUserRecord(d);
+  RepaintAll(d, image);
+}
+
+void HangUpAndLeave(Door& d) {
+  if (d.session.remote) HangUp(d);
+  RestoreStartupVideoMode(d);
+  Halt(d, exit_code::kOk);
+}
+
+void LeaveAtOnce(Door& d) {
+  RestoreStartupVideoMode(d);
+  Screen& s = *d.host.screen;
+  s.SetTextAttr(0x07);
+  s.ClrScr();
+  s.Write("\xFE EXITING...\r\n");
+  Halt(d, exit_code::kOk);
+}
+
+void LockOut(Door& d) {
+  d.session.user.SetSecurity(0);
+  if (d.session.files_loaded) {
+    WriteExitInfo(d);
+  } else {
+    WriteUserRecord(d);
+  }
+  if (FileExists(d, d.session.text_dir + "LOCKOUT.A??")) {
+    DisplayFile(d, d.session.text_dir + "lockout");
+  } else {
+    ClearScreen(d);
+    SetColour(d, kLightRed);
+    OutLine(d, LanguageText(d, kLockoutTextFirst));
+    OutLine(d, LanguageText(d, kLockoutTextSecond));
+  }
+  OutText(d, "\a");
+  DelayTicks(d, kLockoutDelayTicks);
+  if (d.session.remote) HangUp(d);
+  Halt(d, exit_code::kLockout);
+}
+
+}  // namespace veluna
