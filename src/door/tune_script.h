@@ -3,6 +3,7 @@
 //   TONE <frequency Hz> <duration in 10 ms>   sound, then silence
 //   WAIT <duration in 10 ms>                  silence (only the tune player knows it)
 // Anything else is skipped. Both the door's page and the tune player play it.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,18 +35,23 @@ std::string_view NextBuiltInTuneLine(std::string_view previous_rest);
 // Sounds the tone (unless muted or below 19 Hz) for its duration through the clock, then silence.
 void PlayTone(Speaker& speaker, Clock& clock, const ToneStep& tone, bool muted);
 
-// A tune file read line by line, starting over at its top after the last line.
+// A tune file read line by line, starting over at its top after the last line. A pass through
+// the file that took less than kShortestPassMs (a script without pauses) is stretched to it on the
+// clock, so such a script does not spin.
 class TuneFile {
  public:
+  static constexpr int kShortestPassMs = 10;
   // 0, or the DOS error code of the open.
-  int Open(const Files& files, std::string_view name);
-  // The next line (at most 255 characters). `wrapped` tells that the file started over after it.
-  // false when the file cannot be read.
-  bool NextLine(std::string& line, bool& wrapped);
+  int Open(const Files& files, Clock& clock, std::string_view name);
+  // The next line (at most 255 characters); after the last one the file starts over at its top,
+  // and `wrapped` tells so. 0, or the DOS error code when the file cannot be opened again.
+  int NextLine(std::string& line, bool& wrapped);
   void Close() { file_.Close(); }
 
  private:
   const Files* files_ = nullptr;
+  Clock* clock_ = nullptr;
+  uint64_t pass_start_ms_ = 0;
   std::string name_;
   HostFile file_;
 };

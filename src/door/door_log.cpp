@@ -1,0 +1,25 @@
+#include "door/door_log.h"
+
+#include <string>
+
+#include "door_context.h"
+#include "message/date_time.h"
+#include "session/exit.h"
+
+namespace veluna {
+
+void WriteDoorLog(Door& d, std::string_view text) {
+  if (d.session.local_mode || d.config.log_file.empty()) return;
+  HostFile file;
+  if (d.host.files->Open(d.config.log_file, OpenMode::kAppend, file) != 0 &&
+      d.host.files->Open(d.config.log_file, OpenMode::kCreate, file) != 0) {
+    return;
+  }
+  std::string entry = EuropeanDateText(TodayText(d)) + " " + NowText(d) + " " +
+                      d.session.user.Name() + " (" + d.session.user.Handle() + ")\r\n";
+  entry.append(text);
+  entry += "\r\n\r\n";
+  if (int error = file.Write(entry.data(), entry.size()); error != 0) RunTimeError(d, error);
+}
+
+}  // namespace veluna

@@ -1,0 +1,82 @@
+#include "door/tune_script.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "platform/speaker.h"
+#include "support/helpers.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr unsigned kLowestFrequency = 19;  // below this the speaker stays off
+constexpr size_t kMaxLineLength = 255;
+
+unsigned StepsOf(std::string_view text) {
+  return std::min<unsigned>(TextToWord(text), kMaxToneSteps);
+}
+
+}  // namespace
+
+std::optional<ToneStep> ParseToneLine(std::string_view line) {
+  size_t at = line.find("TONE ");
+  if (at == std::string_view::npos) return std::nullopt;
+  ToneStep tone;
+  std::string rest(line.substr(at + 5));
+  size_t blank = rest.find(' ');
+  if (blank != std::string::npos) {
+    tone.frequency = TextToWord(std::string_view(rest).substr(0, blank));
+    rest.erase(0, blank + 1);
+  }
+  TrimSpaces(rest);
+  blank = rest.find(' ');
+  if (blank != std::string::npos) {
+    rest.erase(blank);
+    TrimSpaces(rest);
+  }
+  tone.steps = StepsOf(rest);
+  tone.rest = std::move(rest);
+  return tone;
+}
+
+std::optional<unsigned> ParseWaitSteps(std::string_view text) {
+  size_t at = text.find("WAIT ");
+  if (at == std::string_view::npos) return std::nullopt;
+  return StepsOf(text.substr(at + 5));
+}
+
+std::string_view NextBuiltInTuneLine(std::string_view previous_rest) {
+  return previous_rest.find("20") != std::string_view::npos ? "TONE 1200 19" : "TONE 1000 20";
+}
+
+void PlayTone(Speaker& speaker, Clock& clock, const ToneStep& tone, bool muted) {
+  if (!muted && tone.frequency >= kLowestFrequency) speaker.Tone(tone.frequency);
+  clock.Idle(static_cast<int>(tone.steps) * 10);
+  speaker.Off();
+}
+
+int TuneFile::Open(const Files& files, Clock& clock, std::string_view name) {
+  files_ = &files;
+  clock_ = &clock;
+  pass_start_ms_ = clock.MonotonicMs();
+  name_ = std::string(name);
+  return files.Open(name_, OpenMode::kReadOnly, file_);
+}
+
+int TuneFile::NextLine(std::string& line, bool& wrapped) {
+  wrapped = false;
+  if (!file_.ReadLine(line)) {
+    // Past the last line: the script starts over at its top. An empty file gives empty lines.
+    wrapped = true;
+    uint64_t pass_ms = clock_->MonotonicMs() - pass_start_ms_;
+    if (pass_ms < kShortestPassMs) clock_->Idle(static_cast<int>(kShortestPassMs - pass_ms));
+    pass_start_ms_ = clock_->MonotonicMs();
+    if (int error = files_->Open(name_, OpenMode::kReadOnly, file_); error != 0) return error;
+    if (!file_.ReadLine(line)) line.clear();
+  }
+  if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  return 0;
+}
+
+}  // namespace veluna
