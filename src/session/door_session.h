@@ -54,6 +54,7 @@ struct DoorSession {
   // Time.
   uint16_t minutes_left = 0;
   int16_t time_adjustment = 0;  // minutes handed back to (+) or taken from (-) the caller at exit
+  int16_t applied_time_adjustment = 0;  // the part of it already in the exit information image
   bool time_counting = true;
   uint16_t last_time_check_minute = 0;  // minutes since midnight
   int32_t last_periodic_check = 0;      // hour clock value (HourCentiseconds)

@@ -43,10 +43,6 @@ void ExitHandler(Door& d, int run_time_error = 0, uint32_t address = 0);
 // The text of a run-time error number (its low byte).
 std::string RunTimeErrorText(int number);
 
-// The error file entry for a run-time error at this local time (CR LF lines, at most 255 bytes).
-std::string ErrorFileEntry(const LocalTime& now, std::string_view program_path, int number,
-                           uint32_t address);
-
 // Runs the door's body and gives its exit code: a Halt's code, or for a C++ exception that
 // escapes the run-time error number closest to it (I/O 100/101, memory 203, range 201, ...).
 int RunDoorMain(Door& d, const std::function<void(Door&)>& body);
@@ -54,8 +50,9 @@ int RunDoorMain(Door& d, const std::function<void(Door&)>& body);
 // The run-time error number for an escaped exception.
 int RunTimeErrorNumber(const std::exception& e);
 
-// SIGSEGV and SIGBUS (216), SIGFPE (200): the error file entry is written from the signal handler
-// with precomputed texts and the program ends with that number.
+// SIGSEGV and SIGBUS (216), SIGFPE (200): the node's USERDOES and RAREADY files are removed, the
+// error file entry is written from the signal handler with texts prepared now, and the program
+// ends with that number. Call again once the session has started, so the node's files are known.
 void InstallFatalSignalHandlers(Door& d);
 
 }  // namespace veluna

@@ -1,6 +1,5 @@
 #pragma once
 // The BBS's system log, shared by all nodes: one appended line per event, in the BBS's format.
-#include <string>
 #include <string_view>
 
 #include "door_context.h"
@@ -10,12 +9,5 @@ namespace veluna {
 // Appends one line (message cut to 80 characters; empty: an empty line). Nothing before the
 // main program's start is complete, nothing in local mode.
 void WriteSystemLog(Door& d, std::string_view message);
-
-// The log file name with every "*N" replaced by the node number.
-std::string SystemLogName(std::string_view configured, int node);
-
-// The line as written, CR LF included.
-std::string SystemLogLine(const LocalTime& now, bool short_style, int node,
-                          std::string_view message);
 
 }  // namespace veluna

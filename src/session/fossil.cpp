@@ -1,0 +1,139 @@
+#include "session/fossil.h"
+
+#include <cctype>
+#include <vector>
+
+#include "support/helpers.h"
+
+namespace veluna {
+
+namespace {
+
+// How long a blocking receive waits between two looks at the line.
+constexpr int kReceivePollMs = 10;
+
+Line* TheLine(Door& d) { return d.host.line.get(); }
+
+void ReportLineError(Door& d, const std::string& error) {
+  if (d.host.error_output && !error.empty()) d.host.error_output(error);
+}
+
+// Waits wake up on the caller's and the sysop's input, and flush the caller's output first.
+void WatchLine(Door& d) {
+  std::vector<int> fds;
+  if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
+  if (d.host.keyboard) {
+    if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
+  }
+  d.host.clock->WatchDescriptors(std::move(fds));
+  d.host.clock->SetBeforeIdle([&d] {
+    if (d.host.line) d.host.line->Flush();
+  });
+}
+
+uint8_t SpeedCode(uint32_t speed) {
+  switch (speed) {
+    case 38400: return 1;
+    case 300: return 2;
+    case 600: return 3;
+    case 1200: return 4;
+    case 2400: return 5;
+    case 4800: return 6;
+    case 9600: return 7;
+    default: return 0;  // 19200, and every speed without a code of its own
+  }
+}
+
+}  // namespace
+
+std::string DefaultLineSpec(Door& d, uint8_t port) {
+  HostFile file;
+  if (d.host.files->Open("DOOR32.SYS", OpenMode::kReadOnly, file) == 0) {
+    std::string type, handle;
+    if (file.ReadLine(type) && file.ReadLine(handle)) {
+      TrimSpaces(type);
+      TrimSpaces(handle);
+      if (type == "2") return "fd:" + handle + ",telnet";
+      if (type == "1") return "fd:" + handle;
+    }
+  }
+  return "tty:/dev/ttyS" + std::to_string(port);
+}
+
+bool FossilInit(Door& d, uint8_t port) {
+  if (!d.host.line) {
+    if (!d.host.make_line) return false;
+    std::string spec = d.host.env->Get("VELUNA_LINE").value_or("");
+    if (spec.empty()) spec = DefaultLineSpec(d, port);
+    std::string error;
+    d.host.line = d.host.make_line(spec, error);
+    if (!d.host.line) {
+      ReportLineError(d, error);
+      return false;
+    }
+  }
+  if (!d.host.line->Open()) return false;
+  WatchLine(d);
+  return true;
+}
+
+uint8_t FossilLineParams(uint32_t speed, int data_bits, char parity, int stop_bits) {
+  uint8_t params = static_cast<uint8_t>(SpeedCode(speed) << 5);
+  if (data_bits >= 5 && data_bits <= 8) params |= static_cast<uint8_t>(data_bits - 5);
+  switch (std::toupper(static_cast<unsigned char>(parity))) {
+    case 'O': params |= 0x08; break;
+    case 'E': params |= 0x18; break;
+    default: break;  // "N" and unknown letters add nothing
+  }
+  if (stop_bits == 2) params |= 0x04;
+  return params;
+}
+
+void FossilSetLine(Door& d, uint8_t /*port*/, uint32_t speed, int data_bits, char parity,
+                   int stop_bits) {
+  // The driver keeps its own setting for speeds it has no code for above 38400.
+  if (speed == 0 || speed > 38400 || !TheLine(d)) return;
+  TheLine(d)->SetLine(speed, FossilLineParams(speed, data_bits, parity, stop_bits));
+}
+
+void FossilSend(Door& d, uint8_t /*port*/, uint8_t ch) {
+  if (Line* line = TheLine(d)) line->Send(ch);
+}
+
+void FossilSendText(Door& d, uint8_t /*port*/, std::string_view text) {
+  if (Line* line = TheLine(d); line && !text.empty()) line->Send(text);
+}
+
+uint8_t FossilReceive(Door& d, uint8_t /*port*/) {
+  Line* line = TheLine(d);
+  if (!line) return 0;
+  while (!line->DataReady()) {
+    if (!line->Carrier()) return 0;
+    d.host.clock->Idle(kReceivePollMs);
+  }
+  return line->Receive();
+}
+
+bool FossilDataReady(Door& d, uint8_t /*port*/) {
+  Line* line = TheLine(d);
+  return line && line->DataReady();
+}
+
+bool FossilCarrier(Door& d, uint8_t /*port*/) {
+  Line* line = TheLine(d);
+  return line && line->Carrier();
+}
+
+void FossilSetDtr(Door& d, uint8_t /*port*/, bool raised) {
+  if (Line* line = TheLine(d)) line->SetDtr(raised);
+}
+
+void FossilPurgeOutput(Door& d, uint8_t /*port*/) {
+  if (Line* line = TheLine(d)) line->PurgeOutput();
+}
+
+void FossilPurgeInput(Door& d, uint8_t /*port*/) {
+  if (Line* line = TheLine(d)) line->PurgeInput();
+}
+
+}  // namespace veluna

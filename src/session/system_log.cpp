@@ -1,0 +1,50 @@
+#include "session/system_log.h"
+
+#include "message/date_time.h"
+#include "session/exit.h"
+#include "support/file_access.h"
+#include "support/helpers.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kMaxMessage = 80;
+constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::string LogFileName(const DoorSession& s) {
+  std::string name = s.config.LogFileName().substr(0, kMaxFileName);
+  const std::string node = WordToText(s.node);
+  for (size_t at = name.find("*N"); at != std::string::npos; at = name.find("*N", at)) {
+    name.replace(at, 2, node);
+  }
+  return name;
+}
+
+std::string LogLine(Door& d, std::string_view message) {
+  if (message.empty()) return "\r\n";
+  std::string line = "> ";
+  if (d.session.config.ShortLogStyle()) {
+    line += NowText(d) + "  ";
+  } else {
+    const LocalTime now = d.host.clock->Now();
+    line += TwoDigitText(static_cast<uint16_t>(now.day)) + "-" + kMonths[(now.month - 1) % 12] +
+            " " + NowText(d) + " RA" + TwoDigitText(d.session.node) + " ";
+  }
+  line += message.substr(0, kMaxMessage);
+  return line + "\r\n";
+}
+
+}  // namespace
+
+void WriteSystemLog(Door& d, std::string_view message) {
+  if (!d.session.log_enabled || d.session.local_mode) return;
+  SharedFile f;
+  // Appending lets every node write the shared log without a lock: one write per line.
+  if (!OpenShared(d, f, LogFileName(d.session), 1, OpenMode::kAppend)) return;
+  const std::string line = LogLine(d, message);
+  if (int error = f.file.Write(line.data(), line.size()); error != 0) RunTimeError(d, error);
+}
+
+}  // namespace veluna

@@ -1,0 +1,143 @@
+#include "session/time_limits.h"
+
+#include <array>
+
+#include "console/status_area.h"
+#include "session/exit.h"
+#include "session/fossil.h"
+#include "session/system_log.h"
+#include "support/file_access.h"
+#include "support/helpers.h"
+#include "term/online_message.h"
+#include "term/output.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr int kPeriodicCentiseconds = 90;
+constexpr uint16_t kWarningMinutes = 6;
+constexpr std::array<const char*, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+int MinuteOfDay(const LocalTime& t) { return t.hour * 60 + t.minute; }
+
+void WarnTimeRemaining(Door& d) {
+  SetColour(d, 12);
+  GotoXY(d, 1, d.session.screen_rows);
+  d.host.screen->GotoXY(1, d.host.screen->Rows() - 2);
+  OutText(d, "\rTIME REMAINING: " + WordToText(d.session.minutes_left) + " min.!\a\a");
+}
+
+// Counts the minutes passed since the last check: off the caller's time, or, while time does
+// not count, into the adjustment handed back at exit.
+void CountMinutes(Door& d, int now) {
+  DoorSession& s = d.session;
+  const int last = s.last_time_check_minute;
+  const int passed = now > last ? now - last : now + kMinutesPerDay - last;
+  if (s.minutes_left < passed) {
+    s.minutes_left = 0;
+  } else if (s.time_counting) {
+    s.minutes_left = static_cast<uint16_t>(s.minutes_left - passed);
+  } else {
+    s.time_adjustment = static_cast<int16_t>(s.time_adjustment + passed);
+  }
+  if (s.time_counting) {
+    if (s.minutes_left < kWarningMinutes) WarnTimeRemaining(d);
+    if (s.minutes_left == 0) {
+      WriteExitInfo(d);
+      Halt(d, exit_code::kOk);
+    }
+    DrawStatusArea(d);
+  }
+  s.last_time_check_minute = static_cast<uint16_t>(now);
+}
+
+void PeriodicChecks(Door& d) {
+  DoorSession& s = d.session;
+  if (s.remote && !FossilCarrier(d, s.com_port)) LostCarrier(d);
+  DrawStatusArea(d);
+  if (s.files_loaded) CheckOnlineMessage(d);
+  CheckRaxit(d);
+  s.last_periodic_check = HourCentiseconds(d);
+}
+
+// "HH:MM" to minutes since midnight.
+int StartMinute(const EventRecord& e) {
+  const std::string t = e.StartTime();
+  return TextToWord(t.substr(0, 2)) * 60 + TextToWord(t.size() > 3 ? t.substr(3, 2) : "");
+}
+
+}  // namespace
+
+void CheckTimeLeft(Door& d) {
+  const int now = MinuteOfDay(d.host.clock->Now());
+  if (now != d.session.last_time_check_minute) CountMinutes(d, now);
+  if (TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
+}
+
+void CheckRaxit(Door& d) {
+  const DoorSession& s = d.session;
+  if (s.local_mode) return;
+  if (!FileExists(d, s.semaphore_dir + "RAXIT" + WordToText(s.node) + ".*")) return;
+  WriteExitInfo(d);
+  Halt(d, exit_code::kOk);
+}
+
+void ReadNextEvent(Door& d) {
+  DoorSession& s = d.session;
+  const std::string name = s.events_dir + "EVENTS.RA";
+  if (!FileExists(d, name)) return;
+  std::array<uint8_t, EventRecord::kSize * EventRecord::kCount> table{};
+  ReadFirstRecord(d, name, table);
+
+  const LocalTime clock = d.host.clock->Now();
+  const int now = MinuteOfDay(clock);
+  const int today = clock.weekday;
+  const int tomorrow = (today + 1) % 7;
+  const uint8_t today_bit = static_cast<uint8_t>(1u << today);
+  const uint8_t tomorrow_bit = static_cast<uint8_t>(1u << tomorrow);
+
+  int best = kMinutesPerDay;
+  const EventRecord* chosen = nullptr;
+  EventRecord records[EventRecord::kCount];
+  s.minutes_to_next_event = kMinutesPerDay;
+  for (int i = 0; i < EventRecord::kCount; ++i) {
+    EventRecord& e = records[i];
+    std::copy_n(table.begin() + i * EventRecord::kSize, EventRecord::kSize, e.bytes.begin());
+    if (e.Status() != EventRecord::kActive) continue;
+    const int start = StartMinute(e);
+    // An event at this very minute has passed for today; it may come again tomorrow.
+    if (start - now > 0 && start - now < best && (e.Days() & today_bit)) {
+      best = start - now;
+      chosen = &e;
+      s.next_event_day = kDayNames[today];
+    }
+    if (start + kMinutesPerDay - now < best && (e.Days() & tomorrow_bit)) {
+      best = start + kMinutesPerDay - now;
+      chosen = &e;
+      s.next_event_day = kDayNames[tomorrow];
+    }
+  }
+  if (chosen) {
+    s.next_event = *chosen;
+    s.minutes_to_next_event = static_cast<uint16_t>(best);
+  } else {
+    s.next_event.SetStatus(EventRecord::kNone);
+  }
+}
+
+void LostCarrier(Door& d) {
+  const uint8_t port = d.session.com_port;
+  FossilPurgeOutput(d, port);
+  FossilPurgeInput(d, port);
+  while (d.host.keyboard->KeyPressed()) d.host.keyboard->ReadKey();
+  Screen& screen = *d.host.screen;
+  screen.SetTextAttr(0x0F);
+  screen.ClrScr();
+  screen.Write("\xFE Carrier lost!\r\n");
+  WriteSystemLog(d, "Lost carrier");
+  Halt(d, exit_code::kCarrierLost);
+}
+
+}  // namespace veluna
