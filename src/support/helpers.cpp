@@ -141,7 +141,7 @@ bool FlagsMatch(uint32_t flags, uint32_t set_mask, uint32_t clear_mask) {
 }
 
 std::string OptionValue(Door& d, std::string_view name) {
-  const std::string wanted = "-" + std::string(name);
+  const std::string wanted = std::string("-").append(name);
   for (const std::string& parameter : d.host.args) {
     std::string upper = UpperText(parameter);
     if (!upper.empty() && upper[0] == '/') upper[0] = '-';
