@@ -10,6 +10,21 @@
 
 namespace veluna {
 
+// The sample's fixed facts, for tests and the demo to rely on.
+namespace sample_bbs {
+inline constexpr const char* kSysopName = "Rowan Ashgrove";
+inline constexpr const char* kCallerName = "Ilse Marwick";
+inline constexpr const char* kCallerHandle = "Kestrel";
+inline constexpr const char* kCallerCity = "Lowmoor Quay";
+inline constexpr uint16_t kCallerSecurity = 50;
+inline constexpr uint16_t kCallerRecord = 1;   // record number of the caller in USERS.BBS
+inline constexpr uint16_t kCallerTimeLimit = 45;
+inline constexpr uint16_t kHudsonArea = 1;     // message area number of the Hudson area
+inline constexpr uint16_t kJamArea = 2;        // message area number of the JAM area
+inline constexpr const char* kEmergencyPassword = "LANTERN";
+inline constexpr const char* kVipName = "Kestrel";  // the caller's handle is in VIP.CTL
+}  // namespace sample_bbs
+
 enum class SampleTerminal { kPlain, kAnsi, kAvatar };
 
 // How the BBS files name their directories: host paths ("/srv/bbs/RA/TXT/"), or DOS paths
@@ -31,6 +46,14 @@ struct SampleBbsOptions {
   // copy_door is set (a copy runs even when the build tree goes away).
   std::filesystem::path door_program;
   bool copy_door = false;
+
+  // The door's configuration: the emergency page's password, and the area of the message to the
+  // sysop (sample_bbs::kHudsonArea or kJamArea).
+  std::string emergency_password = sample_bbs::kEmergencyPassword;
+  uint16_t leave_message_area = sample_bbs::kHudsonArea;
+  // Page hours: all day on every day, or evenings on weekdays and weekend windows that run
+  // past midnight.
+  bool page_hours_all_day = true;
 };
 
 // Where the pieces of the written BBS are, as host paths, and the settings that reach it.
@@ -40,6 +63,7 @@ struct SampleBbsLayout {
   std::filesystem::path text_dir;     // LOCKOUT, STARTCHT, ENDCHT screens
   std::filesystem::path msgbase_dir;  // USERS.BBS, USERSIDX.BBS and the Hudson base
   std::filesystem::path jam_base;     // the JAM area's base path, without extension
+  std::filesystem::path language_file;  // the prompts of LANGUAGE.RA's first language
   std::filesystem::path node_dir;     // the door's current directory: EXITINFO.BBS, EVENTS.RA
   std::filesystem::path door_dir;     // VELUNA!.CTL, screens, tunes, the door program
   std::filesystem::path door_program; // door_dir / "veluna" when a program was given, else empty
@@ -53,19 +77,5 @@ std::optional<SampleBbsLayout> WriteSampleBbs(const std::filesystem::path& dir,
                                               const SampleBbsOptions& options,
                                               std::string& error);
 
-// The sample's fixed facts, for tests and the demo to rely on.
-namespace sample_bbs {
-inline constexpr const char* kSysopName = "Rowan Ashgrove";
-inline constexpr const char* kCallerName = "Ilse Marwick";
-inline constexpr const char* kCallerHandle = "Kestrel";
-inline constexpr const char* kCallerCity = "Lowmoor Quay";
-inline constexpr uint16_t kCallerSecurity = 50;
-inline constexpr uint16_t kCallerRecord = 1;   // record number of the caller in USERS.BBS
-inline constexpr uint16_t kCallerTimeLimit = 45;
-inline constexpr uint16_t kHudsonArea = 1;     // message area number of the Hudson area
-inline constexpr uint16_t kJamArea = 2;        // message area number of the JAM area
-inline constexpr const char* kEmergencyPassword = "LANTERN";
-inline constexpr const char* kVipName = "Kestrel";  // the caller's handle is in VIP.CTL
-}  // namespace sample_bbs
 
 }  // namespace veluna
