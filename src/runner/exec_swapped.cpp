@@ -1,0 +1,114 @@
+#include "runner/exec_swapped.h"
+
+#include <algorithm>
+
+#include "door_context.h"
+#include "platform/process.h"
+#include "runner/command_line.h"
+#include "runner/program_lookup.h"
+
+namespace veluna {
+
+namespace {
+
+// The program to start, its kind, and the command processor when that runs it.
+uint16_t Resolve(Door& d, std::string_view name, FoundProgram& program,
+                 CommandProcessor& processor) {
+  bool have_processor = FindCommandProcessor(d, processor);
+  if (name.empty()) {
+    program.kind = ProgramKind::kCommandProcessor;
+  } else if (uint16_t error = FindProgram(d, name, program)) {
+    return error;
+  }
+  if (program.kind != ProgramKind::kProgram && !have_processor) return kExecNoCommandProcessor;
+  return 0;
+}
+
+// The argument vector: a script goes to the command processor as one argument of its own,
+// between the processor's options and the parameters. False when the redirections are not valid.
+bool BuildArguments(const FoundProgram& program, const CommandProcessor& processor,
+                    std::string parameters, Redirections& redirections, ChildSpec& child) {
+  size_t option_count = 0;
+  if (program.kind == ProgramKind::kProgram) {
+    child.program = program.host_path;
+  } else {
+    child.program = processor.host_path;
+    option_count = SplitAtBlanks(processor.options).size();
+    parameters = processor.options + parameters;
+  }
+  if (!SplitRedirections(parameters, redirections)) return false;
+  child.args = SplitAtBlanks(parameters);
+  if (program.kind == ProgramKind::kScript) {
+    auto at = child.args.begin() + std::min(option_count, child.args.size());
+    child.args.insert(at, program.host_path);
+  }
+  return true;
+}
+
+bool ResolveRedirections(Door& d, const Redirections& names, ChildSpec& child) {
+  struct Stream { const StreamRedirect& name; StreamRedirect& host; };
+  const Stream streams[] = {{names.input, child.input},
+                            {names.output, child.output},
+                            {names.error, child.error}};
+  for (const Stream& s : streams) {
+    if (s.name.path.empty()) continue;
+    if (d.host.files->Resolve(s.name.path, s.host.path) != 0) return false;
+    s.host.append = s.name.append;
+  }
+  return true;
+}
+
+uint16_t ResultOf(const ChildOutcome& outcome) {
+  switch (outcome.kind) {
+    case ChildOutcome::Kind::kExited:
+      return static_cast<uint16_t>(outcome.value & 0xFF);
+    case ChildOutcome::Kind::kSignalled:
+      return static_cast<uint16_t>(kExecSignalled + (outcome.value & 0xFF));
+    case ChildOutcome::Kind::kRedirectFailed:
+      return kExecBadRedirection;
+    case ChildOutcome::Kind::kStartFailed:
+      break;
+  }
+  return static_cast<uint16_t>(kExecStartFailed + std::clamp(outcome.value, 0, 0xFF));
+}
+
+// The child has the caller's line and the terminal to itself: the door's pending output goes
+// out first, and the local display lets go of the terminal until the child is gone.
+ChildOutcome RunWithLineAndTerminal(Door& d, ChildSpec& child) {
+  if (d.host.line && d.host.line->IsOpen()) {
+    d.host.line->Flush();
+    child.line_descriptor = d.host.line->ChildDescriptor();
+  }
+  if (d.host.display) d.host.display->Suspend();
+  ChildOutcome outcome = RunChild(child);
+  if (d.host.display) {
+    d.host.display->Resume();
+    d.host.display->Refresh(*d.host.screen);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view parameters,
+                     uint16_t /*swap_methods*/, uint16_t /*memory_needed*/,
+                     bool pass_environment) {
+  std::vector<std::string> words = SplitAtBlanks(program);
+  std::string name = words.empty() ? "" : words.front();
+  std::string text;
+  for (size_t i = 1; i < words.size(); ++i) text += words[i] + ' ';
+  text += parameters;
+
+  FoundProgram found;
+  CommandProcessor processor;
+  if (uint16_t error = Resolve(d, name, found, processor)) return error;
+  ChildSpec child;
+  Redirections redirections;
+  if (!BuildArguments(found, processor, text, redirections, child) ||
+      !ResolveRedirections(d, redirections, child)) return kExecBadRedirection;
+  if (pass_environment) child.environment = d.host.env->All();
+  child.directory = d.host.files->CurrentDirectory();
+  return ResultOf(RunWithLineAndTerminal(d, child));
+}
+
+}  // namespace veluna

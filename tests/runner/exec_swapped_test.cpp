@@ -1,0 +1,272 @@
+// Running another program: lookup, command processor, redirection, environment, result codes.
+#include "runner/exec_swapped.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "rig/test_door.h"
+#include "runner/program_lookup.h"
+
+namespace veluna {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBin = VELUNA_BIN_DIR;
+
+std::string Helper(const char* name) { return kBin + "/" + name; }
+
+void WriteFile(const fs::path& path, const std::string& text, bool executable) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ExecSwappedTest : public ::testing::Test {
+ protected:
+  uint16_t Exec(std::string_view program, std::string_view parameters, bool pass_env = true) {
+    return ExecSwapped(d(), program, parameters, 519, 65535, pass_env);
+  }
+  Door& d() { return t->door; }
+  fs::path Node(const char* name) const { return t->node_dir / name; }
+  std::string Output() const { return ReadFile(t->node_dir / "out.txt"); }
+
+  std::unique_ptr<TestDoor> t = MakeTestDoor();
+};
+
+// A program that says who it is; scripts are plain text the command processor reads.
+struct ProgramFile {
+  const char* path;  // below the test directory: node/ is the current directory, bin1/ and bin2/ are on PATH
+  const char* says;  // empty: a directory
+  bool script;
+};
+
+struct LookupCase {
+  const char* title;
+  std::vector<ProgramFile> files;
+  const char* program;
+  uint16_t result;
+  const char* output;  // what the program found wrote
+};
+
+class ProgramLookupTest : public ExecSwappedTest, public ::testing::WithParamInterface<LookupCase> {};
+
+TEST_P(ProgramLookupTest, FindsTheProgramACommandLineWould) {
+  const LookupCase& c = GetParam();
+  for (const ProgramFile& f : c.files) {
+    fs::path path = t->dir / f.path;
+    if (*f.says == '\0') {
+      fs::create_directories(path);
+    } else if (f.script) {
+      WriteFile(path, std::string("echo ") + f.says + "\n", false);
+    } else {
+      WriteFile(path, std::string("#!/bin/sh\necho ") + f.says + "\n", true);
+    }
+  }
+  fs::create_directories(t->node_dir / "sub");
+  t->env->Set("PATH", (t->dir / "bin1").string() + ":" + (t->dir / "bin2").string());
+  d().host.files = std::make_unique<Files>("C=" + t->dir.string(), t->node_dir.string());
+  std::string program = c.program;
+  if (program.rfind("ABS:", 0) == 0) program = (t->dir / program.substr(4)).string();
+
+  ASSERT_EQ(Exec(program, ">out.txt"), c.result) << c.title;
+  if (c.result == 0) {
+    EXPECT_EQ(Output(), std::string(c.output) + "\n") << c.title;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramLookupTest,
+    ::testing::Values(
+        LookupCase{".com before .exe, any letter case",
+                   {{"node/TOOL.EXE", "exe", false}, {"node/Tool.Com", "com", false}}, "tool", 0, "com"},
+        LookupCase{".exe alone", {{"node/tool.exe", "exe", false}}, "tool", 0, "exe"},
+        LookupCase{"the name as given first",
+                   {{"node/tool", "plain", false}, {"node/tool.com", "com", false}}, "tool", 0, "plain"},
+        LookupCase{"a batch file runs through the command processor",
+                   {{"node/tool.bat", "bat", true}}, "tool", 0, "bat"},
+        LookupCase{".bat before .sh",
+                   {{"node/tool.sh", "sh", true}, {"node/tool.bat", "bat", true}}, "tool", 0, "bat"},
+        LookupCase{"an extension given is taken as it stands",
+                   {{"node/tool.com", "com", false}, {"node/tool.exe", "exe", false}}, "tool.exe", 0, "exe"},
+        LookupCase{"a shell script named with its extension in another case",
+                   {{"node/TOOL.SH", "sh", true}}, "tool.sh", 0, "sh"},
+        LookupCase{"a directory is no program",
+                   {{"node/tool.com", "", false}, {"node/tool.exe", "exe", false}}, "tool", 0, "exe"},
+        LookupCase{"the current directory before PATH",
+                   {{"bin1/tool", "path", false}, {"node/tool.exe", "node", false}}, "tool", 0, "node"},
+        LookupCase{"PATH entries in order, each with every extension",
+                   {{"bin1/tool.sh", "one", true}, {"bin2/tool", "two", false}}, "tool", 0, "one"},
+        LookupCase{"a DOS path through the drive map",
+                   {{"bin2/tool", "two", false}}, "C:\\BIN2\\TOOL", 0, "two"},
+        LookupCase{"a host path", {{"bin2/tool", "two", false}}, "ABS:bin2/tool", 0, "two"},
+        LookupCase{"a name with a directory is not looked for on PATH",
+                   {{"bin1/tool", "path", false}}, "sub/tool", kExecNotFound, ""},
+        LookupCase{"not found", {}, "tool", kExecNotFound, ""},
+        LookupCase{"an extension given must exist", {{"node/tool.exe", "exe", false}}, "tool.com",
+                   kExecNotFound, ""},
+        LookupCase{"wildcards", {{"node/tool", "plain", false}}, "to?l", kExecInvalidName, ""},
+        LookupCase{"a star", {{"node/tool", "plain", false}}, "tool*", kExecInvalidName, ""},
+        LookupCase{"no name", {}, "sub\\", kExecInvalidName, ""},
+        LookupCase{"a drive the map does not know", {}, "Q:\\TOOL", kExecInvalidDrive, ""},
+        LookupCase{"a directory that does not exist", {}, "nodir\\tool", kExecInvalidPath, ""},
+        LookupCase{"no letter before the colon", {}, "1:tool", kExecInvalidDriveLetter, ""}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ExecSwappedTest, GivesTheChildsExitCode) {
+  struct Case { const char* parameters; uint16_t result; };
+  for (const Case& c : {Case{"0", 0}, Case{"7", 7}, Case{"255", 255}}) {
+    EXPECT_EQ(Exec(Helper("end_with"), c.parameters), c.result) << c.parameters;
+  }
+}
+
+TEST_F(ExecSwappedTest, AChildEndedByASignalGivesTheSignalInTheLoadersRange) {
+  EXPECT_EQ(Exec(Helper("end_with"), "signal 9"), kExecSignalled + 9);
+  EXPECT_EQ(Exec(Helper("end_with"), "signal 15"), kExecSignalled + 15);
+}
+
+TEST_F(ExecSwappedTest, AProgramThatCannotStartGivesTheSystemError) {
+  WriteFile(Node("data.com"), "not a program", false);
+  EXPECT_EQ(Exec("data", ""), kExecStartFailed + EACCES);
+}
+
+TEST_F(ExecSwappedTest, ParametersAreWordsNeverShellText) {
+  ASSERT_EQ(Exec(Helper("print_args"), "a;b  $(touch pwned) `touch pwned2` |c &&d >out.txt"), 0);
+  EXPECT_EQ(Output(), "a;b\n$(touch\npwned)\n`touch\npwned2`\n|c\n&&d\n");
+  EXPECT_FALSE(fs::exists(Node("pwned")));
+  EXPECT_FALSE(fs::exists(Node("pwned2")));
+}
+
+TEST_F(ExecSwappedTest, WordsOfTheProgramTextGoBeforeTheParameters) {
+  ASSERT_EQ(Exec(Helper("print_args") + " first", "second >out.txt"), 0);
+  EXPECT_EQ(Output(), "first\nsecond\n");
+}
+
+TEST_F(ExecSwappedTest, OutputToAFileAndAppended) {
+  ASSERT_EQ(Exec(Helper("print_args"), "one >out.txt"), 0);
+  ASSERT_EQ(Exec(Helper("print_args"), "two >>out.txt"), 0);
+  EXPECT_EQ(Output(), "one\ntwo\n");
+  ASSERT_EQ(Exec(Helper("print_args"), "three > out.txt"), 0);
+  EXPECT_EQ(Output(), "three\n");
+}
+
+TEST_F(ExecSwappedTest, InputFromAFile) {
+  WriteFile(Node("in.txt"), "line one\nline two\n", false);
+  ASSERT_EQ(Exec(Helper("copy_input"), "<in.txt >out.txt"), 0);
+  EXPECT_EQ(Output(), "line one\nline two\n");
+}
+
+TEST_F(ExecSwappedTest, ErrorOutputToAFile) {
+  WriteFile(Node("warn.sh"), "echo fine\necho oops >&2\n", false);
+  ASSERT_EQ(Exec("warn.sh", ">out.txt >&err.txt"), 0);
+  EXPECT_EQ(Output(), "fine\n");
+  EXPECT_EQ(ReadFile(Node("err.txt")), "oops\n");
+}
+
+TEST_F(ExecSwappedTest, ARedirectionFileIsFoundInAnyLetterCase) {
+  WriteFile(Node("OUT.TXT"), "old\n", false);
+  ASSERT_EQ(Exec(Helper("print_args"), "new >out.txt"), 0);
+  EXPECT_EQ(ReadFile(Node("OUT.TXT")), "new\n");
+  EXPECT_FALSE(fs::exists(Node("out.txt")) && !fs::equivalent(Node("out.txt"), Node("OUT.TXT")));
+}
+
+TEST_F(ExecSwappedTest, AnInvalidRedirectionRunsNothing) {
+  WriteFile(Node("in.txt"), "x\n", false);
+  for (const char* parameters : {"a >", "a >one >two", "a <missing.txt", "a >nodir\\x\\out.txt"}) {
+    EXPECT_EQ(Exec(Helper("print_args"), std::string(parameters)), kExecBadRedirection) << parameters;
+  }
+  EXPECT_FALSE(fs::exists(Node("one")));
+  EXPECT_FALSE(fs::exists(Node("two")));
+}
+
+TEST_F(ExecSwappedTest, TheChildRunsInTheDoorsCurrentDirectory) {
+  WriteFile(Node("where.sh"), "pwd\n", false);
+  ASSERT_EQ(Exec("where", ">out.txt"), 0);
+  EXPECT_EQ(fs::path(Output().substr(0, Output().size() - 1)), fs::canonical(t->node_dir));
+}
+
+TEST_F(ExecSwappedTest, TheEnvironmentIsPassedWhenAsked) {
+  t->env->Set("VELUNA_TEST_VALUE", "from the door");
+  ASSERT_EQ(Exec(Helper("print_env"), "VELUNA_TEST_VALUE >out.txt"), 0);
+  EXPECT_EQ(Output(), "VELUNA_TEST_VALUE=from the door\n");
+  ASSERT_EQ(Exec(Helper("print_env"), "VELUNA_TEST_VALUE >out.txt", false), 0);
+  EXPECT_EQ(Output(), "VELUNA_TEST_VALUE unset\n");
+}
+
+TEST_F(ExecSwappedTest, AScriptRunsAsTheProcessorWithItsPathAsOneArgument) {
+  t->env->Set("COMSPEC", Helper("print_args") + " --norc");
+  WriteFile(Node("job.bat"), "", false);
+  ASSERT_EQ(Exec("job", "a b >out.txt"), 0);
+  EXPECT_EQ(Output(), "--norc\n" + (t->node_dir / "job.bat").string() + "\na\nb\n");
+}
+
+TEST_F(ExecSwappedTest, AnEmptyProgramRunsTheProcessorItself) {
+  t->env->Set("COMSPEC", Helper("print_args") + " --norc");
+  ASSERT_EQ(Exec("", "x y >out.txt"), 0);
+  EXPECT_EQ(Output(), "--norc\nx\ny\n");
+}
+
+TEST_F(ExecSwappedTest, SuspendsTheDisplayWhileTheChildRuns) {
+  struct RecordingDisplay : Display {
+    std::vector<std::string>* calls;
+    explicit RecordingDisplay(std::vector<std::string>* c) : calls(c) {}
+    void Refresh(const Screen&) override { calls->push_back("refresh"); }
+    void Suspend() override { calls->push_back("suspend"); }
+    void Resume() override { calls->push_back("resume"); }
+  };
+  std::vector<std::string> calls;
+  d().host.display = std::make_unique<RecordingDisplay>(&calls);
+  ASSERT_EQ(Exec(Helper("end_with"), "0"), 0);
+  EXPECT_EQ(calls, (std::vector<std::string>{"suspend", "resume", "refresh"}));
+}
+
+struct ProcessorCase {
+  const char* comspec;  // nullptr: unset; "BIN:" stands for the helper directory and "/"
+  const char* shell;
+  const char* path;
+  const char* options;
+};
+
+class CommandProcessorTest : public ExecSwappedTest,
+                             public ::testing::WithParamInterface<ProcessorCase> {};
+
+std::string WithBin(const char* text) {
+  std::string s = text;
+  if (size_t at = s.find("BIN:"); at != std::string::npos) s.replace(at, 4, kBin + "/");
+  return s;
+}
+
+TEST_P(CommandProcessorTest, FromComspecElseShellElseBinSh) {
+  const ProcessorCase& c = GetParam();
+  if (c.comspec) t->env->Set("COMSPEC", WithBin(c.comspec));
+  if (c.shell) t->env->Set("SHELL", WithBin(c.shell));
+  CommandProcessor p;
+  ASSERT_TRUE(FindCommandProcessor(d(), p));
+  EXPECT_EQ(p.host_path, WithBin(c.path));
+  EXPECT_EQ(p.options, c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommandProcessorTest,
+    ::testing::Values(ProcessorCase{"BIN:print_args --norc", nullptr, "BIN:print_args", "--norc "},
+                      ProcessorCase{"BIN:print_args", "BIN:print_env", "BIN:print_args", ""},
+                      ProcessorCase{" ;BIN:print_args,-e  -x", nullptr, "BIN:print_args", "-e  -x "},
+                      ProcessorCase{"BIN:print_args;", nullptr, "BIN:print_args", ""},
+                      ProcessorCase{"/no/such/shell -x", "BIN:print_env -i", "BIN:print_env", "-i "},
+                      ProcessorCase{"", nullptr, "/bin/sh", ""},
+                      ProcessorCase{nullptr, "/no/such/shell", "/bin/sh", ""},
+                      ProcessorCase{nullptr, nullptr, "/bin/sh", ""}));
+
+}  // namespace
+}  // namespace veluna
