@@ -84,7 +84,7 @@ bool ReadRecord(Door& d, std::string_view name, Bytes buffer, uint16_t record) {
     ZeroFill(buffer);
     return false;
   }
-  int error = f.file.Seek(static_cast<uint64_t>(record) * f.record_size);
+  int error = f.file.Seek(static_cast<uint64_t>(record) * buffer.size());
   if (error == 0) error = f.file.ReadExact(buffer.data(), buffer.size());
   f.file.Close();
   if (error == 0) return true;

@@ -35,30 +35,6 @@ int HexValue(char ch) {
   return -1;
 }
 
-// Reads a whole number: leading spaces, a sign, decimal digits or "$" and hexadecimal digits.
-// Hexadecimal takes up to 32 bits as they stand ($FFFFFFFF is -1). False for anything else.
-bool ReadLong(std::string_view text, int32_t& value) {
-  text = text.substr(0, kMaxNumberText);
-  size_t pos = 0;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  bool hex = pos < text.size() && text[pos] == '$';
-  if (hex) ++pos;
-  if (pos == text.size()) return false;
-  int64_t magnitude = 0;
-  const int64_t limit = hex ? 0xFFFFFFFFll : (negative ? 2147483648ll : 2147483647ll);
-  for (; pos < text.size(); ++pos) {
-    int digit = hex ? HexValue(text[pos]) : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
-    if (digit < 0) return false;
-    magnitude = magnitude * (hex ? 16 : 10) + digit;
-    if (magnitude > limit) return false;
-  }
-  uint32_t bits = static_cast<uint32_t>(magnitude);
-  value = static_cast<int32_t>(negative ? 0u - bits : bits);
-  return true;
-}
-
 }  // namespace
 
 void TrimSpaces(std::string& text) {
@@ -121,14 +97,37 @@ std::string PadNumber(int32_t value, int width_code) {
   return field;
 }
 
+// Hexadecimal takes up to 32 bits as they stand: $FFFFFFFF is -1.
+bool TryTextToLong(std::string_view text, int32_t& value) {
+  text = text.substr(0, kMaxNumberText);
+  size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  bool hex = pos < text.size() && text[pos] == '$';
+  if (hex) ++pos;
+  if (pos == text.size()) return false;
+  int64_t magnitude = 0;
+  const int64_t limit = hex ? 0xFFFFFFFFll : (negative ? 2147483648ll : 2147483647ll);
+  for (; pos < text.size(); ++pos) {
+    int digit = hex ? HexValue(text[pos]) : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * (hex ? 16 : 10) + digit;
+    if (magnitude > limit) return false;
+  }
+  uint32_t bits = static_cast<uint32_t>(magnitude);
+  value = static_cast<int32_t>(negative ? 0u - bits : bits);
+  return true;
+}
+
 int32_t TextToLong(std::string_view text) {
   int32_t value = 0;
-  return ReadLong(text, value) ? value : 0;
+  return TryTextToLong(text, value) ? value : 0;
 }
 
 uint16_t TextToWord(std::string_view text) {
   int32_t value = 0;
-  if (!ReadLong(text, value) || value < 0 || value > 0xFFFF) return 0;
+  if (!TryTextToLong(text, value) || value < 0 || value > 0xFFFF) return 0;
   return static_cast<uint16_t>(value);
 }
 

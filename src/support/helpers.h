@@ -39,6 +39,8 @@ std::string PadNumber(int32_t value, int width_code);
 // Leading spaces, an optional sign, then decimal digits or "$" and hexadecimal digits; only the
 // first 11 characters count. Anything else, nothing, or more than 32 bits gives 0.
 int32_t TextToLong(std::string_view text);
+// The same reading, telling a failure apart from a 0: false (value untouched) when not a number.
+bool TryTextToLong(std::string_view text, int32_t& value);
 // As TextToLong; a negative value or one above 65535 gives 0.
 uint16_t TextToWord(std::string_view text);
 

@@ -66,6 +66,22 @@ TEST(TextToLong, ReadsNumbersAndFailsToZero) {
   for (const auto& c : cases) EXPECT_EQ(TextToLong(c.text), c.value) << "[" << c.text << "]";
 }
 
+struct ReadCase {
+  const char* text;
+  bool is_number;
+};
+
+TEST(TryTextToLong, TellsAZeroFromAFailure) {
+  const ReadCase cases[] = {
+      {"0", true}, {" -0", true}, {"$0", true}, {"+000", true}, {"0 ", false}, {"", false}, {"O", false},
+  };
+  for (const auto& c : cases) {
+    int32_t value = 77;
+    EXPECT_EQ(TryTextToLong(c.text, value), c.is_number) << "[" << c.text << "]";
+    EXPECT_EQ(value, c.is_number ? 0 : 77) << "[" << c.text << "]";
+  }
+}
+
 struct WordCase {
   const char* text;
   uint16_t value;
