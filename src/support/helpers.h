@@ -54,8 +54,8 @@ bool FlagsMatch(uint32_t flags, uint32_t set_mask, uint32_t clear_mask);
 
 // --- Command line ---
 
-// For the option letter(s) `name` (upper case): "-" when no parameter holds "-name" or "/name"
-// (any case), "+" when the first one that does has no value, else its value text as typed.
+// For the option `name` (upper case): "-" when no parameter holds "-name" in any case (a leading
+// "/" counts as "-"), "+" when the first one that does has no value, else its value as typed.
 std::string OptionValue(Door& d, std::string_view name);
 
 // --- Hour clock and waits ---
