@@ -14,6 +14,8 @@ using ScreenImage = std::array<uint8_t, kScreenImageSize>;
 
 // Keeps the cursor and the cached colour for RepaintAll, copies the screen's cells.
 void SaveScreen(Door& d, ScreenImage& image);
+// Copies the screen's cells only (the state for RepaintAll stays).
+void CopyScreen(Door& d, ScreenImage& image);
 // Clears both screens and redraws the image, compressed for the caller's emulation; then the
 // colour and cursor of the last SaveScreen are restored.
 void RepaintAll(Door& d, const ScreenImage& image);

@@ -2,6 +2,7 @@
 // Output channel, expander, interpreter and input-field state of one run.
 #include <bitset>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace veluna {
@@ -55,6 +56,8 @@ struct TermState {
   ExpanderState expander;
   InterpreterState interpreter;
   SavedScreenState saved_screen;
+  // Hour clock value of the last inactivity second; unset until the count-down first runs.
+  std::optional<int32_t> last_inactivity_tick;
 };
 
 }  // namespace veluna

@@ -1,0 +1,76 @@
+// The key readers: time keeping, one key event, the sysop hot keys for a local key.
+#include "console/key_readers.h"
+
+#include <span>
+
+#include "console/hot_keys.h"
+#include "door_context.h"
+#include "session/time_limits.h"
+
+namespace veluna {
+
+namespace {
+
+void PerformHotKey(Door& d, KeyEvent& event, std::span<const HotKey> table) {
+  if (!event.local) return;
+  for (const HotKey& hot_key : table) {
+    if (hot_key.code == event.Code()) {
+      hot_key.action(d, event);
+      return;
+    }
+  }
+}
+
+uint8_t MenuScanCode(uint8_t character) {
+  switch (character) {
+    case '8': return 0x48;
+    case '2': return 0x50;
+    case '4': return 0x4B;
+    case '6': return 0x4D;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void SysopKeyCheck(Door& d, KeyEvent& event) {
+  CheckTimeLeft(d);
+  ReadKeyEvent(d, event);
+  PerformHotKey(d, event, SysopHotKeys());
+}
+
+void GetKey(Door& d, KeyEvent& event) {
+  SysopKeyCheck(d, event);
+  PerformHotKey(d, event, GetKeyHotKeys());
+}
+
+void GetMenuKey(Door& d, KeyEvent& event) {
+  GetKey(d, event);
+  uint8_t scan = MenuScanCode(event.character);
+  if (scan != 0) {
+    event.character = 0;
+    event.scan_code = scan;
+  }
+}
+
+void IdleTurn(Door& d) {
+  if (d.host.display) d.host.display->Refresh(*d.host.screen);
+  d.host.clock->Idle(kIdleTurnMs);
+}
+
+void WaitKey(Door& d, KeyEvent& event) {
+  for (;;) {
+    GetKey(d, event);
+    if (!event.Empty()) return;
+    IdleTurn(d);
+  }
+}
+
+void WaitForEnter(Door& d) {
+  KeyEvent event;
+  do {
+    WaitKey(d, event);
+  } while (event.character != 13);
+}
+
+}  // namespace veluna

@@ -1,0 +1,94 @@
+// Display files in the variant that suits the caller's terminal.
+#include "term/display_file.h"
+
+#include <string>
+
+#include "console/key_readers.h"
+#include "door_context.h"
+#include "support/file_access.h"
+#include "support/helpers.h"
+#include "term/interpreter.h"
+#include "term/output.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kBlockSize = 80;
+
+// The base name without its extension (the first "." of the file name and up to three
+// characters after it), followed by ".".
+std::string BaseWithDot(std::string_view base_name) {
+  std::string base(base_name);
+  size_t name_start = base.find_last_of("\\/:");
+  size_t dot = base.find('.', name_start == std::string::npos ? 0 : name_start + 1);
+  if (dot != std::string::npos) base.erase(dot, 4);
+  return base + '.';
+}
+
+std::string ChooseExtension(Door& d, const std::string& base) {
+  std::string ext = "ASC";
+  if (PlainText(d)) return ext;
+  if (AnsiSet(d) && FileExists(d, base + "ANS")) ext = "ANS";
+  if (AvatarSet(d) && FileExists(d, base + "AVT")) ext = "AVT";
+  if (FileExists(d, base + "PCB")) ext = "PCB";
+  if (d.session.rip && FileExists(d, base + "RIP")) ext = "RIP";
+  return ext;
+}
+
+// Reads the next block; empty at the end of the file or on a read error.
+std::string ReadBlock(SharedFile& f) {
+  std::string block(kBlockSize, '\0');
+  size_t got = 0;
+  if (f.file.Read(block.data(), block.size(), got) != 0) got = 0;
+  block.resize(got);
+  return block;
+}
+
+// The sysop sees the ANSI variant of a RIP screen.
+void RenderAnsiCompanion(Door& d, const std::string& base) {
+  SharedFile f;
+  if (!OpenShared(d, f, base + "ANS", 1, OpenMode::kReadOnly)) return;
+  for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) RenderLocal(d, block);
+}
+
+// After each block: true when a stop key was pressed (it goes to `stop`); a pause key waits for
+// any key. No key is read when both sets are empty.
+bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys, uint8_t& stop) {
+  if (stop_keys.none() && pause_keys.none()) return false;
+  KeyEvent event;
+  GetKey(d, event);
+  if (event.Empty()) return false;
+  auto c = static_cast<uint8_t>(UpperText(std::string(1, static_cast<char>(event.character)))[0]);
+  if (stop_keys[c]) {
+    stop = c;
+    return true;
+  }
+  if (pause_keys[c]) WaitKey(d, event);
+  return false;
+}
+
+}  // namespace
+
+uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys, const CharSet& pause_keys) {
+  if (base_name.empty()) return 0;
+  bool remembered = d.term.local_output_off;
+  std::string base = BaseWithDot(base_name);
+  // Read-only: showing a file never writes it, and a sysop's read-only screens still show.
+  SharedFile f;
+  if (!OpenShared(d, f, base + ChooseExtension(d, base), 1, OpenMode::kReadOnly)) return 0;
+  if (d.session.rip) {
+    if (!remembered) RenderAnsiCompanion(d, base);
+    d.term.local_output_off = true;
+    OutText(d, "\r");
+  }
+  uint8_t stop = 0;
+  for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) {
+    OutText(d, block);
+    if (CheckStopKeys(d, stop_keys, pause_keys, stop)) break;
+  }
+  d.term.local_output_off = remembered;
+  return stop;
+}
+
+}  // namespace veluna

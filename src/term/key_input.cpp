@@ -1,0 +1,116 @@
+// One key from the local keyboard or the caller, the caller's cursor sequences, and the
+// inactivity count-down that warns an idle caller and finally hangs up.
+#include "term/key_input.h"
+
+#include "door_context.h"
+#include "session/fossil.h"
+#include "support/helpers.h"
+#include "term/output.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr uint8_t kEsc = 27;
+constexpr int32_t kSequenceWait = 50;  // hundredths: the longest wait for one byte of a sequence
+constexpr int kSequencePollMs = 10;
+constexpr uint8_t kScanDelete = 0x53, kScanAltH = 0x23;
+constexpr uint16_t kWarningSeconds = 30;
+
+// The next byte from the caller within half a second; 0 when none came (a 0 counts as none).
+uint8_t NextSequenceByte(Door& d) {
+  int32_t start = HourCentiseconds(d);
+  for (;;) {
+    if (FossilDataReady(d, d.session.com_port)) {
+      uint8_t b = FossilReceive(d, d.session.com_port);
+      if (b != 0) return b;
+    }
+    if (TimeIsUp(d, start, kSequenceWait)) return 0;
+    d.host.clock->Idle(kSequencePollMs);
+  }
+}
+
+uint8_t CursorScanCode(uint8_t final) {
+  switch (final) {
+    case 'A': return 0x48;
+    case 'B': return 0x50;
+    case 'C': return 0x4D;
+    case 'D': return 0x4B;
+    case 'H': return 0x47;
+    case 'K': return 0x4F;
+    default: return 0;
+  }
+}
+
+void ReadCallerKey(Door& d, KeyEvent& event) {
+  event.character = FossilReceive(d, d.session.com_port);
+  if (event.character == 0) {
+    event.scan_code = NextSequenceByte(d);
+    return;
+  }
+  if (event.character != kEsc) return;
+  uint8_t second = NextSequenceByte(d);
+  if (second != 'O' && second != '[') return;
+  uint8_t scan = CursorScanCode(NextSequenceByte(d));
+  if (scan != 0) {
+    event.character = 0;
+    event.scan_code = scan;
+  }
+}
+
+// The warning line: column 1 of the caller's last row, and of the local row above the last.
+void GoToWarningLine(Door& d) {
+  GotoXY(d, 1, d.session.screen_rows);
+  d.host.screen->GotoXY(1, d.host.screen->Rows() - 1);
+}
+
+void CountDownInactivity(Door& d, KeyEvent& event) {
+  uint16_t timeout = d.session.config.InactivityTimeout();
+  if (timeout == 0) return;
+  uint16_t& left = d.session.inactivity_seconds_left;
+  if (!event.Empty()) {
+    if (left < kWarningSeconds) {
+      GoToWarningLine(d);
+      SetColour(d, 0);
+      ClearToEndOfLine(d);
+    }
+    left = timeout;
+  }
+  if (d.session.local_mode) return;
+  int32_t now = HourCentiseconds(d);
+  if (!d.term.last_inactivity_tick) d.term.last_inactivity_tick = now;
+  if (!TimeIsUp(d, *d.term.last_inactivity_tick, 100)) return;
+  d.term.last_inactivity_tick = now;
+  if (left > 0) --left;
+  if (left < kWarningSeconds) {
+    GoToWarningLine(d);
+    OutText(d, "\r@X0CINACTIVITY TIMEOUT IN " + TwoDigitText(left) + " sec.!");
+    ClearToEndOfLine(d);
+    OutText(d, "\a");
+  }
+  if (left == 0) event = KeyEvent{0, kScanAltH, true};
+}
+
+}  // namespace
+
+bool LocalKeyWaiting(Door& d) { return d.host.keyboard->KeyPressed(); }
+
+uint16_t LocalKeyRead(Door& d) { return d.host.keyboard->ReadKey(); }
+
+void ReadKeyEvent(Door& d, KeyEvent& event) {
+  event = KeyEvent{};
+  if (LocalKeyWaiting(d)) {
+    uint16_t code = LocalKeyRead(d);
+    event.character = static_cast<uint8_t>(code);
+    event.scan_code = static_cast<uint8_t>(code >> 8);
+    // Grey cursor keys look like their number-pad twins.
+    if (event.character == 0xE0) event.character = 0;
+    event.local = true;
+  } else if (d.session.remote && FossilDataReady(d, d.session.com_port)) {
+    ReadCallerKey(d, event);
+    if (event.character == 127) event = KeyEvent{0, kScanDelete, false};
+  }
+  CountDownInactivity(d, event);
+}
+
+}  // namespace veluna

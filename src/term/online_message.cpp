@@ -1,0 +1,75 @@
+// Online messages from other nodes, in a box over the caller's screen.
+#include "term/online_message.h"
+
+#include <memory>
+#include <string>
+
+#include "console/key_readers.h"
+#include "door_context.h"
+#include "support/file_access.h"
+#include "term/output.h"
+#include "term/screen_image.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kMaxLine = 255;
+
+std::string TopBorder() {
+  return "@X08\xDA" + std::string(31, '\xC4') + "@X07[@X0FONLINE MESSAGE@X07]@X08" + std::string(31, '\xC4') + "\xBF";
+}
+
+std::string BottomBorder() {
+  return "@X08\xC0" + std::string(34, '\xC4') + "@X07[@X0FHiT ENTER@X07]@X08" + std::string(33, '\xC4') + "\xD9";
+}
+
+// Draws the box from row 1; returns the row of the bottom border.
+int DrawBox(Door& d, HostFile& file) {
+  int row = 1;
+  GotoXY(d, 1, row);
+  OutText(d, TopBorder());
+  bool shown = false;
+  std::string line;
+  while (file.IsOpen() && file.ReadLine(line)) {
+    if (line.empty() && !shown) continue;
+    shown = true;
+    line.resize(std::min(line.size(), kMaxLine));
+    GotoXY(d, 1, ++row);
+    OutText(d, "@X08\xB3@X0F");
+    // A leading control-A would hold the door in a wait for Enter.
+    if (!line.empty() && line[0] == 1) line[0] = ' ';
+    OutText(d, line);
+    OutLine(d, std::string(std::max(80 - d.host.screen->WhereX(), 0), ' ') + "@X08\xB3");
+  }
+  GotoXY(d, 1, ++row);
+  OutText(d, BottomBorder());
+  return row;
+}
+
+}  // namespace
+
+void CheckOnlineMessage(Door& d) {
+  if (d.session.local_mode) return;
+  std::string name = d.session.semaphore_dir + "NODE" + std::to_string(d.session.node) + ".RA";
+  if (!FileExists(d, name)) return;
+  auto before = std::make_unique<ScreenImage>();
+  SaveScreen(d, *before);
+  // Opened and read without error reports: an unreadable message gives an empty box.
+  HostFile file;
+  d.host.files->Open(name, OpenMode::kReadOnly, file);
+  int row = DrawBox(d, file);
+  file.Close();
+  d.host.files->Remove(name);
+  GotoXY(d, 80, row);
+  OutText(d, "\a");
+  bool files_loaded = d.session.files_loaded;
+  d.session.files_loaded = false;
+  WaitForEnter(d);
+  d.session.files_loaded = files_loaded;
+  auto now = std::make_unique<ScreenImage>();
+  CopyScreen(d, *now);
+  RepaintChanges(d, *now, *before);
+}
+
+}  // namespace veluna

@@ -1,0 +1,233 @@
+// The output channel: bytes the caller receives in each emulation, and the local screen.
+#include "term/output.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "term/term_rig.h"
+
+namespace veluna {
+namespace {
+
+using term_test::Emulation;
+using term_test::Esc;
+using term_test::TermRig;
+
+struct ColourCase {
+  Emulation emulation;
+  uint8_t cache, colour;
+  std::string sent;
+};
+
+class SetColourTest : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(SetColourTest, SendsTheSequenceAndUpdatesCacheAndLocalAttribute) {
+  const ColourCase& c = GetParam();
+  TermRig rig(c.emulation);
+  rig.d.term.cached_foreground = c.cache & 0x0F;
+  rig.d.term.cached_background = c.cache >> 4;
+  rig.screen().SetTextAttr(0x42);
+  SetColour(rig.d, c.colour);
+  EXPECT_EQ(rig.Sent(), c.sent);
+  bool changes = c.emulation != Emulation::kPlain && c.cache != c.colour;
+  EXPECT_EQ(rig.screen().TextAttr(), changes ? c.colour : 0x42);
+  uint8_t cache = static_cast<uint8_t>(rig.d.term.cached_foreground + 16 * rig.d.term.cached_background);
+  EXPECT_EQ(cache, changes ? c.colour : c.cache);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulations, SetColourTest,
+    ::testing::Values(ColourCase{Emulation::kAnsi, 0x07, 0x1E, Esc("[1;33;44m")},
+                      ColourCase{Emulation::kAnsi, 0x1E, 0x07, Esc("[0m")},
+                      ColourCase{Emulation::kAnsi, 0x07, 0x0C, Esc("[1;31m")},
+                      ColourCase{Emulation::kAnsi, 0x0F, 0x8F, Esc("[5m")},
+                      ColourCase{Emulation::kAnsi, 0x07, 0x02, Esc("[32m")},
+                      ColourCase{Emulation::kAnsi, 0x07, 0x70, Esc("[30;47m")},
+                      ColourCase{Emulation::kAnsi, 0x8F, 0x0F, Esc("[0;1m")},
+                      ColourCase{Emulation::kAnsi, 0x07, 0x07, ""},
+                      ColourCase{Emulation::kAvatar, 0x07, 0x9E, "\x16\x01\x1E\x16\x02"},
+                      ColourCase{Emulation::kAvatar, 0x07, 0x1E, "\x16\x01\x1E"},
+                      ColourCase{Emulation::kAnsiAvatar, 0x07, 0x1E, "\x16\x01\x1E"},
+                      ColourCase{Emulation::kAvatar, 0x1E, 0x1E, ""},
+                      ColourCase{Emulation::kPlain, 0x07, 0x1E, ""}));
+
+TEST(ForceColour, SendsEvenWhenTheCacheHoldsTheColour) {
+  TermRig rig(Emulation::kAnsi);
+  ForceColour(rig.d, 7);
+  EXPECT_EQ(rig.Sent(), Esc("[0m"));
+}
+
+TEST(ColourHelpers, PairForegroundAndBackgroundUseTheCache) {
+  TermRig rig(Emulation::kAvatar);
+  SetColourPair(rig.d, 0x010E);
+  SetForeground(rig.d, 0x0F);
+  SetBackground(rig.d, 0x04);
+  EXPECT_EQ(rig.Sent(), "\x16\x01\x1E\x16\x01\x1F\x16\x01\x4F");
+}
+
+struct OperationCase {
+  std::string name;
+  std::function<void(Door&)> op;
+  std::string ansi, avatar, plain, both;  // both: ANSI and AVATAR flags set
+};
+
+class SummaryTable : public ::testing::TestWithParam<OperationCase> {};
+
+TEST_P(SummaryTable, CallerReceivesTheEmulationsForm) {
+  const OperationCase& c = GetParam();
+  for (auto [emulation, expected] : {std::pair{Emulation::kAnsi, c.ansi}, std::pair{Emulation::kAvatar, c.avatar},
+                                     std::pair{Emulation::kPlain, c.plain}, std::pair{Emulation::kAnsiAvatar, c.both}}) {
+    TermRig rig(emulation);
+    rig.screen().GotoXY(20, 10);
+    c.op(rig.d);
+    EXPECT_EQ(rig.Sent(), expected) << c.name << " in " << term_test::EmulationName(emulation);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, SummaryTable,
+    ::testing::Values(
+        OperationCase{"clear screen", [](Door& d) { ClearScreen(d); }, Esc("[2J"), "\f", "", "\f"},
+        OperationCase{"clear to end of line", [](Door& d) { ClearToEndOfLine(d); }, Esc("[K"), "\x16\x07", "",
+                      "\x16\x07"},
+        OperationCase{"goto", [](Door& d) { GotoXY(d, 10, 5); }, Esc("[5;10H"), "\x16\x08\x05\x0A", "",
+                      "\x16\x08\x05\x0A"},
+        OperationCase{"goto packed", [](Door& d) { GotoPacked(d, 0x050A); }, Esc("[5;10H"), "\x16\x08\x05\x0A", "",
+                      "\x16\x08\x05\x0A"},
+        OperationCase{"right 3", [](Door& d) { MoveCursorX(d, 3); }, Esc("[3C"), "\x16\x06\x16\x06\x16\x06", "   ",
+                      Esc("[3C")},
+        OperationCase{"right 1", [](Door& d) { MoveCursorX(d, 1); }, Esc("[C"), "\x16\x06", " ", Esc("[C")},
+        OperationCase{"left 1", [](Door& d) { MoveCursorX(d, -1); }, Esc("[D"), "\x16\x05", "\b", Esc("[D")},
+        OperationCase{"left 3", [](Door& d) { MoveCursorX(d, -3); }, Esc("[3D"), "\x16\x05\x16\x05\x16\x05",
+                      "\b\b\b", Esc("[3D")},
+        OperationCase{"no move", [](Door& d) { MoveCursorX(d, 0); }, "", "", "", ""},
+        OperationCase{"bell", [](Door& d) { Bell(d); }, "\a", "\a", "\a", "\a"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
+
+TEST(MoveCursorX, PlainTextCutsLongMovesTo255) {
+  TermRig rig(Emulation::kPlain);
+  MoveCursorX(rig.d, 300);
+  EXPECT_EQ(rig.Sent(), std::string(255, ' '));
+}
+
+TEST(MoveCursorX, LocalCursorStaysWhenTheTargetIsOutsideTheWindow) {
+  TermRig rig(Emulation::kAnsi);
+  rig.screen().GotoXY(78, 3);
+  MoveCursorX(rig.d, 5);
+  EXPECT_EQ(rig.screen().WhereX(), 78);
+  MoveCursorX(rig.d, -4);
+  EXPECT_EQ(rig.screen().WhereX(), 74);
+  EXPECT_EQ(rig.screen().WhereY(), 3);
+}
+
+TEST(PlainText, ClearToEndOfLineStillClearsLocallyWhileOthersLeaveTheScreen) {
+  TermRig rig(Emulation::kPlain);
+  rig.screen().Write("HELLO WORLD");
+  rig.screen().GotoXY(6, 1);
+  ClearScreen(rig.d);
+  GotoXY(rig.d, 1, 10);
+  EXPECT_EQ(rig.Trimmed(1), "HELLO WORLD");
+  EXPECT_EQ(rig.screen().WhereX(), 6);
+  ClearToEndOfLine(rig.d);
+  EXPECT_EQ(rig.Trimmed(1), "HELLO");
+}
+
+TEST(ClearScreen, AvatarFormFeedSetsCachedForegroundToCyan) {
+  TermRig rig(Emulation::kAvatar);
+  ClearScreen(rig.d);
+  rig.ClearSent();
+  SetColour(rig.d, 3);
+  EXPECT_EQ(rig.Sent(), "");
+}
+
+TEST(ClearScreen, ClearsTheLocalWindowWithTheAttributeAndHomes) {
+  TermRig rig(Emulation::kAnsi);
+  rig.screen().Write("TEXT");
+  SetColour(rig.d, 0x1F);
+  ClearScreen(rig.d);
+  EXPECT_EQ(rig.At(1, 1), (Cell{' ', 0x1F}));
+  EXPECT_EQ(rig.screen().WhereX(), 1);
+}
+
+TEST(LocalSession, NothingIsSentButTheLocalScreenFollows) {
+  TermRig rig(Emulation::kAnsi, /*remote=*/false);
+  OutText(rig.d, "@X1FHI");
+  GotoXY(rig.d, 10, 5);
+  EXPECT_EQ(rig.Sent(), "");
+  EXPECT_EQ(rig.At(1, 1), (Cell{'H', 0x1F}));
+  EXPECT_EQ(rig.screen().WhereX(), 10);
+  EXPECT_EQ(rig.screen().WhereY(), 5);
+}
+
+TEST(LocalSession, BellSoundsTheSpeakerInsteadOfSending) {
+  TermRig rig(Emulation::kAnsi, /*remote=*/false);
+  Bell(rig.d);
+  auto events = rig.t->speaker->Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].frequency_hz, 1200u);
+  EXPECT_EQ(events[1].frequency_hz, 0u);
+  EXPECT_EQ(events[1].at_ms - events[0].at_ms, 4u * 55u);
+}
+
+TEST(RemoteSession, BellReachesOnlyTheCaller) {
+  TermRig rig(Emulation::kAnsi);
+  Bell(rig.d);
+  EXPECT_EQ(rig.Sent(), "\a");
+  EXPECT_TRUE(rig.t->speaker->Events().empty());
+  EXPECT_EQ(rig.screen().Bells(), 0);
+}
+
+TEST(OutRaw, SendsUnchangedAndShowsEscapesAsGlyphs) {
+  TermRig rig(Emulation::kAnsi);
+  OutRaw(rig.d, "\x1b[2J@X1F\r\n");
+  EXPECT_EQ(rig.Sent(), "\x1b[2J@X1F\r\n");
+  EXPECT_EQ(rig.RowText(1, 8), "\x1b[2J@X1F");
+  EXPECT_EQ(rig.screen().WhereY(), 2);
+}
+
+TEST(OutLocal, RendersLocallyWhileColourCodesStillReachTheCaller) {
+  TermRig rig(Emulation::kAnsi);
+  OutLocal(rig.d, "@X0CRED");
+  EXPECT_EQ(rig.Sent(), Esc("[1;31m"));
+  EXPECT_EQ(rig.At(1, 1), (Cell{'R', 0x0C}));
+}
+
+TEST(LocalOutputOff, CallerGetsEverythingWhileTheLocalScreenStays) {
+  TermRig rig(Emulation::kAnsi);
+  rig.d.term.local_output_off = true;
+  OutText(rig.d, "@X1FABC");
+  ClearScreen(rig.d);
+  GotoXY(rig.d, 5, 5);
+  EXPECT_EQ(rig.Sent(), Esc("[1;44m") + "ABC" + Esc("[2J") + Esc("[5;5H"));
+  EXPECT_EQ(rig.Trimmed(1), "");
+  EXPECT_EQ(rig.screen().TextAttr(), 7);
+  EXPECT_EQ(rig.screen().WhereX(), 1);
+}
+
+TEST(OutClassColoured, EachClassInItsColourOneSequencePerRun) {
+  TermRig rig(Emulation::kAvatar);
+  rig.d.term.field.colours = {14, 10, 15, 7, 11, 0};
+  OutClassColoured(rig.d, "ab1A.\x82");
+  // The cache already holds light grey: the small letters need no sequence.
+  EXPECT_EQ(rig.Sent(), "ab" "\x16\x01\x0A" "1" "\x16\x01\x0F" "A" "\x16\x01\x0E" "."
+                        "\x16\x01\x0B" "\x82");
+  EXPECT_EQ(rig.At(1, 1).attr, 0x07);
+  EXPECT_EQ(rig.At(1, 3).attr, 0x0A);
+  EXPECT_EQ(rig.At(1, 6).attr, 0x0B);
+}
+
+TEST(OutLine, EndsWithCarriageReturnAndLineFeed) {
+  TermRig rig(Emulation::kPlain);
+  OutLine(rig.d, "ONE");
+  OutLine(rig.d, "TWO");
+  EXPECT_EQ(rig.Sent(), "ONE\r\nTWO\r\n");
+  EXPECT_EQ(rig.Trimmed(2), "TWO");
+}
+
+}  // namespace
+}  // namespace veluna
