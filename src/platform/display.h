@@ -25,6 +25,7 @@ std::unique_ptr<Display> MakeNullDisplay();
 struct TtyConsole {
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;
+  int terminal_rows = 0;  // the terminal's height when it opened
 };
 bool OpenTtyConsole(TtyConsole& out, std::string& error);
 

@@ -22,7 +22,10 @@ TEST(TestRigTest, HaltCodeIsReturnedAndTheLineFlushed) {
 TEST(TestRigTest, DirectoriesAndServices) {
   std::filesystem::path dir;
   {
-    auto t = MakeTestDoor({.rows = 50, .remote = false});
+    TestDoorOptions options;
+    options.rows = 50;
+    options.remote = false;
+    auto t = MakeTestDoor(options);
     dir = t->dir;
     EXPECT_TRUE(std::filesystem::is_directory(t->system_dir));
     EXPECT_EQ(t->env->Get("RA"), t->system_dir.string());

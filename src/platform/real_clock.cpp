@@ -1,0 +1,44 @@
+// The host's clock: local time of day, a monotonic counter, and waits that wake up on input.
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/clock.h"
+
+namespace veluna {
+
+namespace {
+class RealClock : public Clock {
+ public:
+  LocalTime Now() const override {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    struct tm t;
+    ::localtime_r(&now.tv_sec, &t);
+    return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                     static_cast<int>(now.tv_nsec / 10'000'000), t.tm_wday};
+  }
+
+  uint64_t MonotonicMs() const override {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec / 1'000'000);
+  }
+
+  // Returns early on input, and on a signal: a wait is never longer than asked.
+  void Idle(int ms) override {
+    BeforeIdle();
+    std::vector<pollfd> fds;
+    for (int fd : watched_) {
+      if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+    }
+    ::poll(fds.data(), fds.size(), std::max(ms, 0));
+  }
+};
+}  // namespace
+
+std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
+
+}  // namespace veluna

@@ -1,0 +1,277 @@
+// The sysop's terminal through ncursesw: the screen's cells drawn as CP437 glyphs in PC colours,
+// and the terminal's keys decoded into BIOS key codes.
+#include <langinfo.h>
+#include <poll.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+#define NCURSES_WIDECHAR 1
+#include <ncursesw/curses.h>
+
+namespace veluna {
+
+namespace {
+
+constexpr int kEscapeDelayMs = 50;  // long enough for a sequence, short enough that Esc feels at once
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Sequences xterm and its kin send for keys terminfo often leaves unnamed.
+struct ExtraKey {
+  const char* sequence;
+  uint16_t code;
+};
+const ExtraKey kExtraKeys[] = {
+    {"\033[1;5A", key::kCtrlUp},     {"\033[1;5B", key::kCtrlDown},   {"\033[1;5C", key::kCtrlRight},
+    {"\033[1;5D", key::kCtrlLeft},   {"\033[1;3P", key::AltF(1)},     {"\033[1;3Q", key::AltF(2)},
+    {"\033[1;3R", key::AltF(3)},     {"\033[1;3S", key::AltF(4)},     {"\033[15;3~", key::AltF(5)},
+    {"\033[17;3~", key::AltF(6)},    {"\033[18;3~", key::AltF(7)},    {"\033[19;3~", key::AltF(8)},
+    {"\033[20;3~", key::AltF(9)},    {"\033[21;3~", key::AltF(10)},
+};
+
+// One ncurses session on /dev/tty, shared by the display and the keyboard.
+struct TtySession {
+  std::FILE* tty = nullptr;
+  SCREEN* screen = nullptr;
+  bool sixteen_colours = false;
+  bool redraw_all = true;  // after a resize or a child program, nothing on the terminal is known
+  std::map<int, uint16_t> extra_codes;
+
+  ~TtySession() {
+    if (screen != nullptr) {
+      endwin();
+      delscreen(screen);
+    }
+    if (tty != nullptr) std::fclose(tty);
+  }
+};
+
+// ncursesw needs a UTF-8 character type to draw the glyphs; the rest of the locale stays "C".
+void UseUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void SetUpColours(TtySession& s) {
+  if (!has_colors()) return;
+  start_color();
+  assume_default_colors(COLOR_BLACK, COLOR_BLACK);  // pair 0 is black on black, as any other pair
+  s.sixteen_colours = COLORS >= 16 && COLOR_PAIRS >= 128;
+  int foregrounds = s.sixteen_colours ? 16 : 8;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < foregrounds; ++foreground) {
+      int pair = background * foregrounds + foreground;
+      if (pair == 0 || pair >= COLOR_PAIRS) continue;
+      short colour = static_cast<short>(kCursesColour[foreground & 7] + (foreground >= 8 ? 8 : 0));
+      init_pair(static_cast<short>(pair), colour, kCursesColour[background]);
+    }
+  }
+}
+
+void SetUpExtraKeys(TtySession& s) {
+  int next_code = KEY_MAX + 1;
+  for (const ExtraKey& extra : kExtraKeys) {
+    int code = key_defined(extra.sequence);
+    if (code <= 0) {
+      code = next_code++;
+      define_key(extra.sequence, code);
+    }
+    s.extra_codes[code] = extra.code;
+  }
+}
+
+class TtyDisplay : public Display {
+ public:
+  explicit TtyDisplay(std::shared_ptr<TtySession> session) : s_(std::move(session)) {}
+
+  void Refresh(const Screen& screen) override {
+    if (!s_->redraw_all && screen.Version() == drawn_version_) return;
+    if (s_->redraw_all || screen.Rows() != drawn_rows_) {
+      clearok(curscr, TRUE);
+      shadow_.assign(Screen::kColumns * Screen::kMaxRows, Cell{0, 0xFF});  // matches no cell
+      s_->redraw_all = false;
+    }
+    drawn_rows_ = screen.Rows();
+    for (int row = 1; row <= screen.Rows(); ++row) {
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        Cell cell = screen.At(row, column);
+        Cell& shown = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
+        if (cell == shown) continue;
+        Draw(row, column, cell);
+        shown = cell;
+      }
+    }
+    curs_set(screen.CursorVisible() ? 1 : 0);
+    move(screen.CursorRow() - 1, screen.CursorColumn() - 1);
+    refresh();
+    drawn_version_ = screen.Version();
+  }
+
+  void Suspend() override {
+    def_prog_mode();
+    endwin();
+  }
+
+  void Resume() override {
+    reset_prog_mode();
+    s_->redraw_all = true;
+  }
+
+ private:
+  void Draw(int row, int column, Cell cell) {
+    int foreground = cell.attr & 0x0F, background = (cell.attr >> 4) & 0x07;
+    attr_t attributes = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    int foregrounds = s_->sixteen_colours ? 16 : 8;
+    if (!s_->sixteen_colours && foreground >= 8) attributes |= A_BOLD;
+    int pair = background * foregrounds + (foreground % foregrounds);
+    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+    cchar_t drawn;
+    setcchar(&drawn, glyph, attributes, static_cast<short>(pair), nullptr);
+    mvadd_wch(row - 1, column - 1, &drawn);
+  }
+
+  std::shared_ptr<TtySession> s_;
+  std::vector<Cell> shadow_;
+  uint64_t drawn_version_ = 0;
+  int drawn_rows_ = 0;
+};
+
+class TtyKeyboard : public Keyboard {
+ public:
+  explicit TtyKeyboard(std::shared_ptr<TtySession> session) : s_(std::move(session)) {}
+
+  bool KeyPressed() override {
+    if (keys_.empty()) ReadTerminal();
+    return !keys_.empty();
+  }
+
+  uint16_t ReadKey() override {
+    if (!KeyPressed()) return 0;
+    uint16_t key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  // A terminal does not tell the state of Scroll Lock; it reads as off.
+  bool ScrollLock() override { return false; }
+
+  int Descriptor() const override { return fileno(s_->tty); }
+
+ private:
+  void ReadTerminal() {
+    wint_t ch;
+    int kind;
+    while ((kind = get_wch(&ch)) != ERR) {
+      if (kind == KEY_CODE_YES) {
+        Push(FunctionKey(static_cast<int>(ch)));
+      } else if (ch == 0x1B) {
+        Push(AfterEscape());
+      } else {
+        Push(Character(ch));
+      }
+    }
+  }
+
+  void Push(uint16_t key) {
+    if (key != 0) keys_.push_back(key);
+  }
+
+  // ESC alone (ncurses waited for the rest of a sequence already), or ESC and a key: Alt.
+  uint16_t AfterEscape() {
+    wint_t ch;
+    int kind = get_wch(&ch);
+    if (kind == ERR) return key::kEsc;
+    if (kind == KEY_CODE_YES) {
+      int code = static_cast<int>(ch);
+      if (code >= KEY_F(1) && code <= KEY_F(10)) return key::AltF(code - KEY_F0);
+      return FunctionKey(code);
+    }
+    if (ch < 0x80 && key::Alt(static_cast<char>(ch)) != 0) return key::Alt(static_cast<char>(ch));
+    Push(key::kEsc);
+    return ch == 0x1B ? key::kEsc : Character(ch);
+  }
+
+  uint16_t Character(wint_t ch) {
+    switch (ch) {
+      case 8: case 127: return key::kBackspace;
+      case 10: case 13: return key::kEnter;
+      default: break;
+    }
+    if (ch < 0x80) return key::Char(static_cast<uint8_t>(ch));
+    int byte = UnicodeToCp437(static_cast<char32_t>(ch));
+    return byte < 0 ? 0 : static_cast<uint16_t>(byte);  // no scan code, as typed with Alt and digits
+  }
+
+  uint16_t FunctionKey(int code) {
+    if (code >= KEY_F(1) && code <= KEY_F(10)) return key::F(code - KEY_F0);
+    if (code >= KEY_F(11) && code <= KEY_F(12)) return key::F(code - KEY_F0);
+    if (code >= KEY_F(13) && code <= KEY_F(22)) return key::ShiftF(code - KEY_F0 - 12);
+    if (code >= KEY_F(25) && code <= KEY_F(34)) return key::CtrlF(code - KEY_F0 - 24);
+    if (code >= KEY_F(49) && code <= KEY_F(58)) return key::AltF(code - KEY_F0 - 48);
+    switch (code) {
+      case KEY_UP: return key::kUp;
+      case KEY_DOWN: return key::kDown;
+      case KEY_LEFT: return key::kLeft;
+      case KEY_RIGHT: return key::kRight;
+      case KEY_HOME: return key::kHome;
+      case KEY_END: return key::kEnd;
+      case KEY_PPAGE: return key::kPgUp;
+      case KEY_NPAGE: return key::kPgDn;
+      case KEY_IC: return key::kInsert;
+      case KEY_DC: return key::kDelete;
+      case KEY_BACKSPACE: return key::kBackspace;
+      case KEY_ENTER: return key::kEnter;
+      case KEY_BTAB: return 0x0F00;
+      case KEY_RESIZE: s_->redraw_all = true; return 0;
+      default: break;
+    }
+    auto extra = s_->extra_codes.find(code);
+    return extra != s_->extra_codes.end() ? extra->second : 0;
+  }
+
+  std::shared_ptr<TtySession> s_;
+  std::deque<uint16_t> keys_;
+};
+
+}  // namespace
+
+bool OpenTtyConsole(TtyConsole& out, std::string& error) {
+  auto session = std::make_shared<TtySession>();
+  session->tty = std::fopen("/dev/tty", "r+e");
+  if (session->tty == nullptr) {
+    error = std::string("cannot open /dev/tty: ") + std::strerror(errno);
+    return false;
+  }
+  UseUtf8CharacterType();
+  session->screen = newterm(nullptr, session->tty, session->tty);
+  if (session->screen == nullptr) {
+    error = "the terminal type is unknown to ncurses (TERM)";
+    return false;
+  }
+  set_term(session->screen);
+  set_escdelay(kEscapeDelayMs);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  SetUpColours(*session);
+  SetUpExtraKeys(*session);
+  out.terminal_rows = LINES;
+  out.display = std::make_unique<TtyDisplay>(session);
+  out.keyboard = std::make_unique<TtyKeyboard>(session);
+  return true;
+}
+
+}  // namespace veluna

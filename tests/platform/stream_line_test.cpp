@@ -1,0 +1,191 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/line.h"
+
+namespace veluna {
+namespace {
+
+TEST(MakeLineTest, Specs) {
+  struct Case { const char* spec; bool made; const char* error; };
+  const Case cases[] = {
+      {"stdio", true, ""},
+      {"stdio,utf8", true, ""},
+      {"fd:5", true, ""},
+      {"fd:0,utf8", true, ""},
+      {"listen:127.0.0.1:2323", true, ""},
+      {"listen:[::1]:2323,utf8", true, ""},
+      {"fd:", false, "bad descriptor in line \"fd:\""},
+      {"fd:5x", false, "bad descriptor in line \"fd:5x\""},
+      {"fd:-1", false, "bad descriptor in line \"fd:-1\""},
+      {"listen:2323", false, "listen line needs HOST:PORT"},
+      {"fd:5,telnet", false, "telnet layer not available yet"},
+      {"stdio,utf8,telnet", false, "telnet layer not available yet"},
+      {"fd:5,fast", false, "unknown line option \"fast\""},
+      {"tty:/dev/ttyS0", false, "serial lines not available yet"},
+      {"com1", false, "unknown line \"com1\""},
+      {"", false, "unknown line \"\""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto line = MakeLine(c.spec, error);
+    EXPECT_EQ(line != nullptr, c.made) << c.spec;
+    EXPECT_EQ(error, c.error) << c.spec;
+  }
+}
+
+class SocketLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_), 0);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  std::unique_ptr<Line> Make(const std::string& options = "") {
+    std::string error;
+    auto line = MakeLine("fd:" + std::to_string(fds_[0]) + options, error);
+    EXPECT_TRUE(line) << error;
+    EXPECT_TRUE(line->Open());
+    return line;
+  }
+  std::string PeerReads() {
+    std::string got;
+    char buffer[65536];
+    pollfd wait{fds_[1], POLLIN, 0};
+    while (poll(&wait, 1, 0) > 0) {
+      ssize_t n = read(fds_[1], buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  void PeerWrites(const std::string& bytes) { ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  std::string ReceiveAll(Line& line) {
+    std::string got;
+    while (line.DataReady()) got += static_cast<char>(line.Receive());
+    return got;
+  }
+  int fds_[2];
+};
+
+TEST_F(SocketLineTest, OutputWaitsForFlushOrAFullBuffer) {
+  auto line = Make();
+  line->Send("hello");
+  EXPECT_EQ(PeerReads(), "");
+  line->Flush();
+  EXPECT_EQ(PeerReads(), "hello");
+  line->Send(std::string(4096, 'x'));
+  EXPECT_EQ(PeerReads().size(), 4096u);
+}
+
+TEST_F(SocketLineTest, InputAndCarrier) {
+  auto line = Make();
+  EXPECT_TRUE(line->Carrier());
+  EXPECT_FALSE(line->DataReady());
+  PeerWrites("abc");
+  EXPECT_EQ(ReceiveAll(*line), "abc");
+  PeerWrites("zz");
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_EQ(ReceiveAll(*line), "zz");
+  EXPECT_FALSE(line->Carrier());
+  line->Send("nobody");
+  line->Flush();  // a peer that is gone costs nothing and raises no signal
+}
+
+TEST_F(SocketLineTest, LoweringDtrHangsUpAfterTheLastOutput) {
+  auto line = Make();
+  line->Send("bye");
+  line->SetDtr(false);
+  EXPECT_FALSE(line->Carrier());
+  char buffer[16];
+  EXPECT_EQ(read(fds_[1], buffer, sizeof buffer), 3);
+  EXPECT_EQ(read(fds_[1], buffer, sizeof buffer), 0);  // the peer sees the end of the call
+}
+
+TEST_F(SocketLineTest, PurgeInputDropsWhatHasArrived) {
+  auto line = Make();
+  PeerWrites("typed ahead");
+  line->PurgeInput();
+  EXPECT_FALSE(line->DataReady());
+  line->Send("unsent");
+  line->PurgeOutput();
+  line->Flush();
+  EXPECT_EQ(PeerReads(), "");
+}
+
+TEST_F(SocketLineTest, Utf8Conversion) {
+  auto line = Make(",utf8");
+  line->Send("\x1b[1m\xC9\xCD\xBB\r\n\x84");
+  line->Flush();
+  EXPECT_EQ(PeerReads(), "\x1b[1m\u2554\u2550\u2557\r\n\u00E4");
+  PeerWrites("\u00E4\u20AC!");
+  EXPECT_EQ(ReceiveAll(*line), "\x84?!");
+}
+
+TEST(StdioLineTest, WritingToAVanishedReaderDoesNotEndTheProgram) {
+  int to_reader[2];
+  ASSERT_EQ(pipe(to_reader), 0);
+  close(to_reader[0]);  // the reader is gone
+  std::string error;
+  // An fd line on a pipe behaves as stdio does.
+  auto line = MakeLine("fd:" + std::to_string(to_reader[1]), error);
+  ASSERT_TRUE(line->Open());
+  line->Send("lost");
+  line->Flush();
+  EXPECT_FALSE(line->Carrier());
+  close(to_reader[1]);
+}
+
+TEST(ListenLineTest, TakesOneCaller) {
+  // Find a free port, then listen on it.
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t size = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  int port = ntohs(address.sin_port);
+  close(probe);
+
+  std::string error;
+  auto line = MakeLine("listen:127.0.0.1:" + std::to_string(port), error);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->Carrier());
+  std::string got;
+  std::thread caller([&] {
+    int fd = -1;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+      fd = socket(AF_INET, SOCK_STREAM, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+      close(fd);
+      fd = -1;
+      poll(nullptr, 0, 10);  // the door may not listen yet
+    }
+    if (fd < 0) return;
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+    close(fd);
+  });
+  ASSERT_TRUE(line->Open());
+  EXPECT_TRUE(line->Carrier());
+  EXPECT_GE(line->Descriptor(), 0);
+  line->Send("welcome");
+  line->SetDtr(false);
+  caller.join();
+  EXPECT_EQ(got, "welcome");
+}
+
+}  // namespace
+}  // namespace veluna
