@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door_context.h"
 #include "platform/clock.h"
 #include "platform/speaker.h"
 #include "support/helpers.h"
@@ -77,6 +78,38 @@ int TuneFile::NextLine(std::string& line, bool& wrapped) {
   }
   if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
   return 0;
+}
+
+namespace {
+
+constexpr uint8_t kEscKey = 27;
+
+// A key waiting after a tone or a wait: Esc stops the player, any other is thrown away.
+bool EscAfterStep(Door& d) {
+  Keyboard& keyboard = *d.host.keyboard;
+  return keyboard.KeyPressed() && (keyboard.ReadKey() & 0xFF) == kEscKey;
+}
+
+}  // namespace
+
+void PlayTuneScript(Door& d, TuneFile& file, bool once_through) {
+  Clock& clock = *d.host.clock;
+  std::string line;
+  bool wrapped = false;
+  while (!d.host.keyboard->KeyPressed()) {
+    if (file.NextLine(line, wrapped) != 0 || (once_through && wrapped)) return;
+    std::string_view left = line;
+    std::optional<ToneStep> tone = ParseToneLine(line);
+    if (tone) {
+      PlayTone(*d.host.speaker, clock, *tone, ScrollLockOn(d));
+      if (EscAfterStep(d)) return;
+      left = tone->rest;
+    }
+    if (std::optional<unsigned> wait = ParseWaitSteps(left)) {
+      clock.Idle(static_cast<int>(*wait) * 10);
+      if (EscAfterStep(d)) return;
+    }
+  }
 }
 
 }  // namespace veluna

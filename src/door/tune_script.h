@@ -12,6 +12,7 @@
 
 namespace veluna {
 
+struct Door;
 class Clock;
 class Speaker;
 
@@ -55,5 +56,10 @@ class TuneFile {
   std::string name_;
   HostFile file_;
 };
+
+// The tune player's loop over an open script: tones, and waits in silence for "WAIT " lines;
+// a key waiting before a line stops it, Esc after a tone or a wait stops it (other keys are
+// swallowed there). With once_through it also stops where the script would start over.
+void PlayTuneScript(Door& d, TuneFile& file, bool once_through);
 
 }  // namespace veluna

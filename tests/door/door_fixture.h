@@ -6,6 +6,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rig/test_door.h"
 
@@ -21,6 +23,17 @@ inline std::string ReadTextFile(const std::filesystem::path& path) {
 }
 
 inline std::string DirText(const std::filesystem::path& dir) { return dir.string() + "/"; }
+
+// Speaker changes as (clock ms, frequency; 0 = off).
+using SpeakerLog = std::vector<std::pair<uint64_t, unsigned>>;
+
+inline SpeakerLog SpeakerEvents(const TestDoor& t) {
+  SpeakerLog events;
+  for (const auto& e : t.speaker->Events()) events.emplace_back(e.at_ms, e.frequency_hz);
+  return events;
+}
+
+inline std::string SystemLogText(const TestDoor& t) { return ReadTextFile(t.system_dir / "RA.LOG"); }
 
 constexpr const char* kTestCaller = "Mira Holloway";
 constexpr const char* kTestHandle = "Wren";
@@ -39,6 +52,9 @@ inline std::unique_ptr<TestDoor> MakePagingDoor(const TestDoorOptions& options =
   s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 60;
+  s.time_counting = false;  // the paging door gives its time back
+  s.last_time_check_minute = static_cast<uint16_t>(options.start.hour * 60 + options.start.minute);
+  s.last_periodic_check = options.start.minute * 6000 + options.start.second * 100;
   s.log_enabled = true;
   for (int day = 0; day < 7; ++day) {
     s.config.SetPageStart(day, "00:00");
