@@ -2,6 +2,8 @@
 #include "runner/exec_swapped.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -229,6 +231,54 @@ TEST_F(ExecSwappedTest, SuspendsTheDisplayWhileTheChildRuns) {
   d().host.display = std::make_unique<RecordingDisplay>(&calls);
   ASSERT_EQ(Exec(Helper("end_with"), "0"), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"suspend", "resume", "refresh"}));
+}
+
+// The caller at the far end of a socket line.
+class CallerSocket {
+ public:
+  CallerSocket() { ok_ = socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) == 0; }
+  ~CallerSocket() {
+    if (!ok_) return;
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  bool Ok() const { return ok_; }
+  int DoorEnd() const { return fds_[0]; }
+  void Type(const std::string& text) { ASSERT_EQ(write(fds_[1], text.data(), text.size()), ssize_t(text.size())); }
+  std::string Receive(size_t size) {
+    std::string text(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+      ssize_t n = read(fds_[1], text.data() + got, size - got);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    text.resize(got);
+    return text;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
+TEST_F(ExecSwappedTest, TheChildTalksToTheCallerOnTheDoorsLine) {
+  CallerSocket caller;
+  ASSERT_TRUE(caller.Ok());
+  std::string error;
+  std::unique_ptr<Line> line = MakeLine("fd:" + std::to_string(caller.DoorEnd()), error);
+  ASSERT_TRUE(line && line->Open()) << error;
+  d().host.line = std::move(line);
+
+  d().host.line->Send("door first\r\n");  // still buffered when the child starts
+  caller.Type("hello from the caller\n");
+  ASSERT_EQ(Exec(Helper("line_echo"), std::to_string(caller.DoorEnd())), 0);
+  d().host.line->Send("door again\r\n");
+  d().host.line->Flush();
+
+  const std::string expected = "door first\r\nchild got: hello from the caller\r\ndoor again\r\n";
+  EXPECT_EQ(caller.Receive(expected.size()), expected);
+  EXPECT_TRUE(d().host.line->Carrier());
 }
 
 struct ProcessorCase {
