@@ -1,0 +1,126 @@
+#include "session/fossil.h"
+
+#include <gtest/gtest.h>
+
+#include "bbs_files.h"
+
+namespace veluna {
+namespace {
+
+TEST(FossilTest, LineParameterByte) {
+  struct Case { uint32_t speed; int data; char parity; int stop; uint8_t expected; };
+  const Case cases[] = {
+      {19200, 8, 'N', 1, 0x03}, {38400, 8, 'N', 1, 0x23}, {300, 8, 'N', 1, 0x43},
+      {600, 7, 'E', 1, 0x7A},   {1200, 8, 'n', 1, 0x83},  {2400, 8, 'N', 2, 0xA7},
+      {4800, 5, 'O', 1, 0xC8},  {9600, 6, 'e', 2, 0xFD},  {14400, 8, 'N', 1, 0x03},
+      {100, 8, 'N', 1, 0x03},   {9600, 9, 'X', 3, 0xE0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FossilLineParams(c.speed, c.data, c.parity, c.stop), c.expected)
+        << c.speed << " " << c.data << c.parity << c.stop;
+  }
+}
+
+TEST(FossilTest, SpeedsWithoutACodeMakeNoLineSetting) {
+  auto t = MakeTestDoor();
+  for (uint32_t speed : {0u, 57600u, 64000u, 115200u}) FossilSetLine(t->door, 0, speed, 8, 'N', 1);
+  EXPECT_EQ(t->line->SetLineCalls(), 0);
+  FossilSetLine(t->door, 0, 14400, 8, 'N', 1);
+  EXPECT_EQ(t->line->SetLineCalls(), 1);
+  EXPECT_EQ(t->line->Params(), 0x03);
+  EXPECT_EQ(t->line->Speed(), 14400u);
+}
+
+TEST(FossilTest, WrappersReachTheLine) {
+  auto t = MakeTestDoor();
+  Door& d = t->door;
+  ASSERT_TRUE(FossilInit(d, 0));
+  t->line->Script("ab");
+  FossilSendText(d, 0, "hi");
+  FossilSendText(d, 0, "");
+  FossilSend(d, 0, '!');
+  ASSERT_TRUE(FossilDataReady(d, 0));
+  EXPECT_EQ(FossilReceive(d, 0), 'a');
+  EXPECT_EQ(FossilReceive(d, 0), 'b');
+  d.host.clock->Idle(1);  // the wait flushes the line first
+  EXPECT_EQ(t->line->Sent(), "hi!");
+  EXPECT_TRUE(FossilCarrier(d, 0));
+  FossilSetDtr(d, 0, false);
+  EXPECT_FALSE(FossilCarrier(d, 0));
+}
+
+TEST(FossilTest, ReceiveWaitsForTheNextCharacter) {
+  auto t = MakeTestDoor();
+  ASSERT_TRUE(FossilInit(t->door, 0));
+  t->line->Script("z", 500);
+  EXPECT_FALSE(FossilDataReady(t->door, 0));
+  EXPECT_EQ(FossilReceive(t->door, 0), 'z');
+  EXPECT_GE(t->clock->MonotonicMs(), 500u);
+}
+
+TEST(FossilTest, ReceiveGivesUpWhenTheCarrierGoes) {
+  auto t = MakeTestDoor();
+  ASSERT_TRUE(FossilInit(t->door, 0));
+  t->line->DropCarrierAt(200);
+  EXPECT_EQ(FossilReceive(t->door, 0), 0);
+}
+
+TEST(FossilTest, LineThatCannotOpenIsNoDriver) {
+  auto t = MakeDoor(false);
+  EXPECT_FALSE(FossilInit(t->door, 0));
+}
+
+TEST(FossilTest, DefaultLineFromDoor32SysOrThePort) {
+  struct Case { const char* door32; uint8_t port; const char* expected; };
+  const Case cases[] = {
+      {nullptr, 0, "tty:/dev/ttyS0"},
+      {nullptr, 3, "tty:/dev/ttyS3"},
+      {"2\r\n7\r\n", 0, "fd:7,telnet"},
+      {"1\r\n5\r\n38400\r\n", 1, "fd:5"},
+      {"0\r\n0\r\n", 1, "tty:/dev/ttyS1"},
+  };
+  for (const Case& c : cases) {
+    auto t = MakeTestDoor();
+    if (c.door32) WriteText(t->node_dir / "door32.sys", c.door32);
+    EXPECT_EQ(DefaultLineSpec(t->door, c.port), c.expected) << (c.door32 ? c.door32 : "none");
+  }
+}
+
+TEST(FossilTest, InitMakesTheLineFromTheEnvironmentOrDefault) {
+  struct Case { const char* env; const char* expected; };
+  const Case cases[] = {{"listen:127.0.0.1:2323,telnet", "listen:127.0.0.1:2323,telnet"},
+                        {nullptr, "tty:/dev/ttyS2"}};
+  for (const Case& c : cases) {
+    auto t = MakeTestDoor();
+    Door& d = t->door;
+    if (c.env) t->env->Set("VELUNA_LINE", c.env);
+    std::string asked;
+    LoopbackLine* made = nullptr;
+    d.host.line.reset();
+    d.host.make_line = [&](const std::string& spec, std::string&) -> std::unique_ptr<Line> {
+      asked = spec;
+      auto line = std::make_unique<LoopbackLine>(*d.host.clock);
+      made = line.get();
+      return line;
+    };
+    ASSERT_TRUE(FossilInit(d, 2));
+    EXPECT_EQ(asked, c.expected);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->IsOpen());
+    // The door's own waits flush the line it made.
+    FossilSendText(d, 2, "x");
+    d.host.clock->Idle(1);
+    EXPECT_EQ(made->Sent(), "x");
+  }
+}
+
+TEST(FossilTest, UnknownLineReportsItsReason) {
+  auto t = MakeTestDoor();
+  t->door.host.line.reset();
+  EXPECT_FALSE(FossilInit(t->door, 0));  // the rig's make_line refuses
+  ASSERT_EQ(t->error_lines.size(), 1u);
+  EXPECT_EQ(t->error_lines[0], "the test rig has its own line");
+}
+
+}  // namespace
+}  // namespace veluna

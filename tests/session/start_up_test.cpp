@@ -1,0 +1,274 @@
+#include "session/start_up.h"
+
+#include <gtest/gtest.h>
+
+#include "bbs_files.h"
+#include "session/exit.h"
+
+namespace veluna {
+namespace {
+
+TEST(StartUpTest, WithoutExitInfoRunsTheLocalTestSession) {
+  Started s = Start({}, false);
+  ASSERT_FALSE(s.code.has_value());
+  const DoorSession& ses = s.d().session;
+  EXPECT_TRUE(ses.local_mode);
+  EXPECT_EQ(ses.user.Name(), "Sysop");
+  EXPECT_EQ(ses.user.Handle(), "Sysop");
+  EXPECT_EQ(ses.user.City(), "This BBS");
+  EXPECT_EQ(ses.user.BirthDate(), "01.01.80");
+  EXPECT_EQ(ses.user.Security(), 100);
+  EXPECT_EQ(ses.minutes_left, 60);
+  EXPECT_FALSE(ses.time_counting);
+  EXPECT_TRUE(ses.ansi);
+  EXPECT_FALSE(ses.plain_text);
+  EXPECT_EQ(ses.connect_speed, 0);
+  EXPECT_FALSE(ses.remote);
+  EXPECT_EQ(ses.screen_rows, 24);  // the screen's rows minus one
+  EXPECT_EQ(ses.exit_info.StatusPage(), 1);
+  EXPECT_EQ(s.t->line->SetLineCalls(), 0);
+  EXPECT_FALSE(s.t->line->IsOpen());  // a local session never touches the line
+  EXPECT_TRUE(s.t->error_lines.empty());
+}
+
+TEST(StartUpTest, ExitInfoFillsTheSession) {
+  SampleCaller caller;
+  caller.attribute2 = 0x02;  // AVATAR as well
+  Started s = Start({}, true, caller);
+  ASSERT_FALSE(s.code.has_value());
+  const DoorSession& ses = s.d().session;
+  EXPECT_FALSE(ses.local_mode);
+  EXPECT_TRUE(ses.files_loaded);
+  EXPECT_EQ(ses.user.Name(), caller.name);
+  EXPECT_EQ(ses.minutes_left, caller.time_limit);
+  EXPECT_EQ(ses.connect_speed, 9600);
+  EXPECT_TRUE(ses.remote);
+  EXPECT_TRUE(ses.error_free);
+  EXPECT_TRUE(ses.ansi);
+  EXPECT_TRUE(ses.avatar);
+  EXPECT_FALSE(ses.plain_text);
+  EXPECT_EQ(ses.limits.DailyTime(), 40);        // the record of security 20
+  EXPECT_EQ(ses.download_limit, 9600 / 100 + 1);
+  EXPECT_EQ(ses.node, 1);
+  EXPECT_EQ(ses.com_port, 0);
+  EXPECT_EQ(ses.language.Name(), "English");
+  EXPECT_EQ(s.t->line->SetLineCalls(), 0);  // no locked speed known: no line setting
+  EXPECT_TRUE(s.t->line->IsOpen());
+}
+
+TEST(StartUpTest, DoorSysGivesPortNodeSpeedAndFlags) {
+  Started s = Start({}, true, {}, [](TestDoor& t) {
+    WriteText(t.node_dir / "DOOR.SYS", "COM2:\r\n9600\r\n8\r\n3\r\n19200\r\nY\r\nN\r\n");
+    ModemRecord m;  // must not be read while DOOR.SYS is there
+    m.SetPort(4);
+    m.SetMaxSpeed(2400);
+    WriteRecord(t.node_dir / "MODEM.RA", m);
+  });
+  ASSERT_FALSE(s.code.has_value());
+  const DoorSession& ses = s.d().session;
+  EXPECT_EQ(ses.com_port, 1);
+  EXPECT_EQ(ses.modem.Port(), 2);
+  EXPECT_EQ(ses.node, 3);
+  EXPECT_EQ(ses.locked_speed, 19200u);
+  EXPECT_TRUE(ses.screen_display);
+  EXPECT_FALSE(ses.printer);
+  EXPECT_EQ(s.t->line->Speed(), 19200u);
+  EXPECT_EQ(s.t->line->Params(), 0x03);  // 19200 code 000, 8N1
+}
+
+TEST(StartUpTest, DoorSysOnPortZeroKeepsComOneAndSkipsModemRa) {
+  Started s = Start({}, true, {}, [](TestDoor& t) {
+    WriteText(t.node_dir / "DOOR.SYS", "COM0:\r\n0\r\n8\r\n0\r\n38400\r\nN\r\nY\r\n");
+    ModemRecord m;
+    m.SetPort(4);
+    WriteRecord(t.node_dir / "MODEM.RA", m);
+  });
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.com_port, 0);
+  EXPECT_EQ(s.d().session.node, 1);  // node 0 becomes 1
+  EXPECT_TRUE(s.d().session.printer);
+  EXPECT_EQ(s.t->line->Params(), (1 << 5) | 0x03);  // 38400
+}
+
+TEST(StartUpTest, ModemRaGivesPortAndLockedSpeed) {
+  Started s = Start({}, true, {}, [](TestDoor& t) {
+    ModemRecord m;
+    m.SetPort(3);
+    m.SetMaxSpeed(2400);
+    WriteRecord(t.node_dir / "MODEM.RA", m);
+  });
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.com_port, 2);
+  EXPECT_EQ(s.d().session.locked_speed, 2400u);
+  EXPECT_EQ(s.t->line->Params(), (5 << 5) | 0x03);
+}
+
+TEST(StartUpTest, LocalOptionIgnoresTheRemoteCaller) {
+  // The line cannot be opened: with -L it is never asked for.
+  Started s{MakeDoor(false), {}};
+  WriteSystemFiles(*s.t);
+  WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+  s.t->door.host.args = {"/l"};
+  s.code = RunUntilHalt(*s.t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+  });
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.connect_speed, 0);
+  EXPECT_FALSE(s.d().session.remote);
+  EXPECT_FALSE(s.d().session.local_mode);  // still the BBS's caller
+  EXPECT_EQ(s.d().session.download_limit, 1);  // the local column
+}
+
+TEST(StartUpTest, StatusOffOptionSetsPageTen) {
+  Started s = Start({"-D"});
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.exit_info.StatusPage(), 10);
+  Started with_value = Start({"-D5"});  // a value is not the option given alone
+  EXPECT_EQ(with_value.d().session.exit_info.StatusPage(), 1);
+}
+
+TEST(StartUpTest, RemoteCallerWithoutLineEndsWithCodeOne) {
+  Started s{MakeDoor(false), {}};
+  WriteSystemFiles(*s.t);
+  WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+  s.code = RunUntilHalt(*s.t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+  });
+  EXPECT_EQ(s.code, 1);
+  EXPECT_NE(s.t->door.host.screen->RowText(1).find("! FOSSIL NOT FOUND FOR COM PORT 1"), std::string::npos);
+  EXPECT_EQ(s.t->door.host.screen->At(1, 1).attr, 12);
+}
+
+TEST(StartUpTest, CallerWithoutLimitsRecordGetsZeros) {
+  SampleCaller caller;
+  caller.security = 77;
+  Started s = Start({}, true, caller);
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.limits, LimitsRecord{});
+  EXPECT_EQ(s.d().session.download_limit, 0);
+}
+
+TEST(StartUpTest, DownloadLimitTakesTheColumnOfTheSpeed) {
+  LimitsRecord limits;
+  for (uint32_t speed : LimitsRecord::kSpeeds) {
+    limits.SetDownloadLimit(speed, static_cast<uint16_t>(speed / 100 + 1));
+  }
+  struct Case { uint16_t speed, expected; };
+  const Case cases[] = {{0, 1},       {300, 4},     {2400, 25},   {14400, 145}, {21600, 217},
+                        {38400, 385}, {57600, 577}, {64000, 641}, {31200, 145}, {115, 145}};
+  for (const Case& c : cases) EXPECT_EQ(DownloadLimitForSpeed(limits, c.speed), c.expected) << c.speed;
+}
+
+TEST(StartUpTest, PathsComeFromTheConfiguration) {
+  Started s{MakeTestDoor(), {}};
+  ConfigRecord config;
+  config.SetTextPath("  " + (s.t->dir / "txt").string() + " ");
+  config.SetMessageBasePath((s.t->dir / "msg").string() + "\\");
+  WriteSystemFiles(*s.t, config);
+  s.code = RunUntilHalt(*s.t, [](Door& d) { InitDoorEnvironment(d); });
+  ASSERT_FALSE(s.code.has_value());
+  const DoorSession& ses = s.d().session;
+  EXPECT_EQ(ses.system_dir, s.t->system_dir.string() + "\\");
+  EXPECT_EQ(ses.text_dir, (s.t->dir / "txt").string() + "\\");
+  EXPECT_EQ(ses.message_base_dir, (s.t->dir / "msg").string() + "\\");
+  EXPECT_EQ(ses.semaphore_dir, ses.system_dir);  // empty semaphore path
+  EXPECT_TRUE(ses.new_config_version);
+  EXPECT_EQ(ses.paging_state, '1');
+}
+
+TEST(StartUpTest, PagingStateFromPagestat) {
+  Started s{MakeTestDoor(), {}};
+  WriteSystemFiles(*s.t);
+  WriteText(s.t->system_dir / "PAGESTAT.RA", "3\r\n");
+  s.code = RunUntilHalt(*s.t, [](Door& d) { InitDoorEnvironment(d); });
+  EXPECT_EQ(s.d().session.paging_state, '3');
+}
+
+TEST(StartUpTest, ProgramDirectoryFromTheProgramPath) {
+  Started s = Start();
+  EXPECT_EQ(s.d().session.program_dir, s.t->program_dir.string() + "/");
+}
+
+TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
+  struct Case { const char* what; std::function<void(TestDoor&)> spoil; const char* shown; };
+  const Case cases[] = {
+      {"RA unset", [](TestDoor& t) { t.env->Set("RA", ""); }, "! Please set RA-Environment-Variable"},
+      {"no CONFIG.RA", [](TestDoor& t) { std::filesystem::remove(t.system_dir / "CONFIG.RA"); },
+       "CONFIG.RA NOT FOUND"},
+      {"short SYSINFO.BBS", [](TestDoor& t) { WriteText(t.system_dir / "SYSINFO.BBS", "x"); },
+       "READING "},
+  };
+  for (const Case& c : cases) {
+    auto t = MakeTestDoor();
+    WriteSystemFiles(*t);
+    c.spoil(*t);
+    auto code = RunUntilHalt(*t, [](Door& d) { InitDoorEnvironment(d); });
+    EXPECT_EQ(code, 1) << c.what;
+    std::string shown;
+    for (const std::string& line : t->error_lines) shown += line + "\n";
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << ": " << shown;
+  }
+}
+
+TEST(StartUpTest, RaUnsetShowsTheErrorlevel) {
+  auto t = MakeTestDoor();
+  WriteSystemFiles(*t);
+  t->env->Set("RA", "");
+  EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { InitDoorEnvironment(d); }), 1);
+  ASSERT_EQ(t->error_lines.size(), 2u);
+  EXPECT_EQ(t->error_lines[1], "Errorlevel 1");
+}
+
+TEST(StartUpTest, AddBackslash) {
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {{"", ""}, {"   ", ""}, {"C:\\RA", "C:\\RA\\"}, {" C:\\RA\\ ", "C:\\RA\\"},
+                        {"/srv/bbs", "/srv/bbs\\"}};
+  for (const Case& c : cases) EXPECT_EQ(AddBackslash(c.in), c.out) << c.in;
+}
+
+// --- The node's online record ---
+
+TEST(RegisterOnlineTest, GrowsTheFileToTheNodesSlot) {
+  SampleCaller caller;
+  caller.attribute2 = 0x08;  // hidden
+  Started s = Start({}, true, caller, [](TestDoor& t) {
+    WriteText(t.node_dir / "DOOR.SYS", "COM1:\r\n0\r\n8\r\n4\r\n0\r\nN\r\nN\r\n");
+    UserOnRecord other;
+    other.SetName("Node One");
+    WriteRecord(t.system_dir / "USERON.BBS", other);
+  });
+  ASSERT_FALSE(s.code.has_value());
+  s.d().session.exit_info.SetWantsChat(true);
+  RegisterOnline(s.d(), "BrAxO!PAGE and more");
+
+  const auto path = s.t->system_dir / "USERON.BBS";
+  ASSERT_EQ(ReadAll(path).size(), 4u * UserOnRecord::kSize);
+  EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 0).Name(), "Node One");  // left alone
+  EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 1), UserOnRecord{});
+  EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 2), UserOnRecord{});
+  UserOnRecord mine = ReadRecordAt<UserOnRecord>(path, 3);
+  EXPECT_EQ(mine.Name(), caller.name);
+  EXPECT_EQ(mine.Handle(), caller.handle);
+  EXPECT_EQ(mine.City(), caller.city);
+  EXPECT_EQ(mine.Node(), 4);
+  EXPECT_EQ(mine.Speed(), 9600);
+  EXPECT_EQ(mine.Status(), 255);
+  EXPECT_EQ(mine.Attribute(), 0x03);  // hidden and wants chat
+  EXPECT_EQ(mine.Activity(), "BrAxO!PAGE");
+  EXPECT_EQ(mine.Calls(), 70000 & 0xFFFF);
+
+  RegisterOnline(s.d(), "");
+  EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 3), UserOnRecord{});  // the node is free again
+  EXPECT_EQ(ReadAll(path).size(), 4u * UserOnRecord::kSize);
+}
+
+TEST(RegisterOnlineTest, LocalSessionWritesNothing) {
+  Started s = Start({}, false);
+  RegisterOnline(s.d(), "BrAxO!PAGE");
+  EXPECT_FALSE(std::filesystem::exists(s.t->system_dir / "USERON.BBS"));
+}
+
+}  // namespace
+}  // namespace veluna
