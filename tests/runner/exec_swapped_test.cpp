@@ -2,7 +2,11 @@
 #include "runner/exec_swapped.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -279,6 +283,40 @@ TEST_F(ExecSwappedTest, TheChildTalksToTheCallerOnTheDoorsLine) {
   const std::string expected = "door first\r\nchild got: hello from the caller\r\ndoor again\r\n";
   EXPECT_EQ(caller.Receive(expected.size()), expected);
   EXPECT_TRUE(d().host.line->Carrier());
+}
+
+TEST_F(ExecSwappedTest, ATerminalLineGetsBackItsSettingsAfterTheChild) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  struct termios before;
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
+  std::string error;
+  d().host.line = MakeLine("fd:" + std::to_string(slave), error);
+  ASSERT_TRUE(d().host.line && d().host.line->Open()) << error;
+
+  ASSERT_EQ(Exec(Helper("tty_mess"), std::to_string(slave) + " >out.txt"), 0);
+  EXPECT_EQ(Output(), "blocking\n");  // the child gets a descriptor it can simply read
+  struct termios after;
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
+  EXPECT_TRUE(fcntl(slave, F_GETFL) & O_NONBLOCK);
+  d().host.line.reset();
+  close(slave);
+  close(master);
+}
+
+TEST_F(ExecSwappedTest, InterruptsFromTheSharedTerminalAreTheChildsAlone) {
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  EXPECT_EQ(Exec(Helper("interrupt_parent"), ""), 0);  // the door is still here to see it
+  struct sigaction after {};
+  sigaction(SIGINT, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 struct ProcessorCase {
