@@ -55,6 +55,20 @@ void InstallServices(TestDoor& t, const TestDoorOptions& options) {
   host.program_path = (t.program_dir / "veluna").string();
 }
 
+void InstallSampleBbs(TestDoor& t, const SampleBbsOptions& options) {
+  std::string error;
+  t.sample = WriteSampleBbs(t.dir / "bbs", options, error);
+  if (!t.sample) throw std::runtime_error("cannot write the sample BBS: " + error);
+  t.system_dir = t.sample->system_dir;
+  t.node_dir = t.sample->node_dir;
+  t.program_dir = t.sample->door_dir;
+  Host& host = t.door.host;
+  host.env->Set("RA", t.sample->ra);
+  if (!t.sample->drives.empty()) host.env->Set("VELUNA_DRIVES", t.sample->drives);
+  host.files = std::make_unique<Files>(t.sample->drives, t.node_dir.string());
+  host.program_path = (t.program_dir / "veluna").string();
+}
+
 }  // namespace
 
 TestDoor::~TestDoor() {
@@ -66,6 +80,13 @@ std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options) {
   auto t = std::make_unique<TestDoor>();
   PrepareDirectories(*t);
   InstallServices(*t, options);
+  return t;
+}
+
+std::unique_ptr<TestDoor> MakeSampleTestDoor(const SampleBbsOptions& sample,
+                                             const TestDoorOptions& options) {
+  auto t = MakeTestDoor(options);
+  InstallSampleBbs(*t, sample);
   return t;
 }
 

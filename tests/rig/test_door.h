@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door_context.h"
+#include "mkbbs/sample_bbs.h"
 
 namespace veluna {
 
@@ -28,6 +29,7 @@ struct TestDoor {
   RecordingSpeaker* speaker = nullptr;
   MapEnvironment* env = nullptr;
   std::filesystem::path dir, system_dir, node_dir, program_dir;
+  std::optional<SampleBbsLayout> sample;  // the sample BBS of MakeSampleTestDoor
   std::vector<std::string> error_lines;  // what the door wrote to its error output (UTF-8)
 
   TestDoor() = default;
@@ -37,6 +39,12 @@ struct TestDoor {
 };
 
 std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options = {});
+
+// A test door on the sample BBS of veluna-mkbbs, written into the temporary directory: RA, the
+// drive map, the Files cwd and the program path point at its system, node and door directories,
+// and system_dir, node_dir and program_dir name them.
+std::unique_ptr<TestDoor> MakeSampleTestDoor(const SampleBbsOptions& sample = {},
+                                             const TestDoorOptions& options = {});
 
 // Runs body; returns the exit code when the door halted inside it, nothing when body returned.
 // The line is flushed afterwards, as the end of the program flushes it.

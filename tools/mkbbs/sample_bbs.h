@@ -23,6 +23,20 @@ inline constexpr uint16_t kHudsonArea = 1;     // message area number of the Hud
 inline constexpr uint16_t kJamArea = 2;        // message area number of the JAM area
 inline constexpr const char* kEmergencyPassword = "LANTERN";
 inline constexpr const char* kVipName = "Kestrel";  // the caller's handle is in VIP.CTL
+
+// Screen positions shared by VELUNA!.CTL and the display files drawn around them.
+struct FieldPosition {
+  int column, row;
+};
+inline constexpr FieldPosition kReasonField = {12, 14};
+inline constexpr int kReasonLength = 56;
+inline constexpr FieldPosition kPageBar = {16, 13};
+inline constexpr int kPageBarLength = 50;
+inline constexpr FieldPosition kMenu = {26, 12};
+inline constexpr int kMenuWidth = 30;
+inline constexpr FieldPosition kPasswordField = {31, 13};
+inline constexpr int kPasswordLength = 20;
+inline constexpr FieldPosition kPageHoursList = {42, 9};
 }  // namespace sample_bbs
 
 enum class SampleTerminal { kPlain, kAnsi, kAvatar };

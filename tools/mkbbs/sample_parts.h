@@ -60,18 +60,4 @@ inline constexpr const char* kVipTune = "VIP.TUN";
 inline constexpr const char* kEmergencyTune = "EMERGNCY.TUN";
 inline constexpr const char* kDoorLog = "VELUNA.LOG";
 
-// Screen positions shared by VELUNA!.CTL and the display files drawn around them.
-struct FieldPosition {
-  int column, row;
-};
-inline constexpr FieldPosition kReasonField = {12, 14};
-inline constexpr int kReasonLength = 56;
-inline constexpr FieldPosition kPageBar = {16, 13};
-inline constexpr int kPageBarLength = 50;
-inline constexpr FieldPosition kMenu = {26, 12};
-inline constexpr int kMenuWidth = 30;
-inline constexpr FieldPosition kPasswordField = {31, 13};
-inline constexpr int kPasswordLength = 20;
-inline constexpr FieldPosition kPageHoursList = {42, 9};
-
 }  // namespace veluna::sample_bbs
