@@ -198,8 +198,17 @@ std::string FirstName(const std::string& name) {
   return space == std::string::npos ? std::string() : name.substr(0, space);
 }
 
+// A macro's value; a language prompt's value carries its colour as an "@X" code in front.
+struct Value {
+  Value(std::string value = {}, bool is_prompt = false) : text(std::move(value)), prompt(is_prompt) {}
+  std::string text;
+  bool prompt;
+};
+
+Value Prompt(std::string text) { return Value{std::move(text), true}; }
+
 // Control-F: values about the caller. nullopt: not a code.
-std::optional<std::string> CallerValue(Door& d, uint8_t c) {
+std::optional<Value> CallerValue(Door& d, uint8_t c) {
   const UserRecord& u = d.session.user;
   const uint8_t a1 = u.Attribute(), a2 = u.Attribute2();
   switch (c) {
@@ -208,21 +217,21 @@ std::optional<std::string> CallerValue(Door& d, uint8_t c) {
     case '$': return u.AddressLine(0);
     case '%': return u.AddressLine(1);
     case '&': return u.AddressLine(2);
-    case '\'': return u.Sex() <= 2 ? LanguageText(d, static_cast<uint16_t>(651 + u.Sex())) : std::string();
-    case '(': return YesNoText(d, a2, 7);
+    case '\'': return Prompt(u.Sex() <= 2 ? LanguageText(d, static_cast<uint16_t>(651 + u.Sex())) : std::string());
+    case '(': return Prompt(YesNoText(d, a2, 7));
     case ')': return RecordName(d, "mgroups.ra", u.MessageGroup(), GroupRecord::kSize, 2, 40, "Not Available");
     case '*': return Num(u.FileGroup());
     case '+': return Num(u.MessageGroup());
-    case '0': return YesNoText(d, a1, 6);
-    case '2': return YesNoText(d, a2, 3);
+    case '0': return Prompt(YesNoText(d, a1, 6));
+    case '2': return Prompt(YesNoText(d, a2, 3));
     case '3': return u.Handle();
     case '4': return u.FirstDate();
     case '5': return u.BirthDate();
     case '6': return u.SubscriptionDate();
-    case '8': return YesNoText(d, a2, 1);
+    case '8': return Prompt(YesNoText(d, a2, 1));
     case '9': return Num(d.session.limits.Word28());
     case ':': return Num(d.session.limits.Word30());
-    case ';': return YesNoText(d, a1, 6);
+    case ';': return Prompt(YesNoText(d, a1, 6));
     case '<': return DateFormatText(u.DateFormat());
     case '=': return u.ForwardTo().empty() ? std::string("OFF") : std::string("ON");
     case '>': return u.ForwardTo();
@@ -247,9 +256,9 @@ std::optional<std::string> CallerValue(Door& d, uint8_t c) {
     case 'U': return Num(u.MinutesUsedToday());
     case 'V': return Num(u.ScreenLength());
     case 'W': return FirstName(u.Name());
-    case 'X': return YesNoText(d, a1, 3);
-    case 'Y': return YesNoText(d, a1, 2);
-    case 'Z': return YesNoText(d, a1, 1);
+    case 'X': return Prompt(YesNoText(d, a1, 3));
+    case 'Y': return Prompt(YesNoText(d, a1, 2));
+    case 'Z': return Prompt(YesNoText(d, a1, 1));
     case '[': return Num(static_cast<int32_t>(d.session.download_limit) - static_cast<int32_t>(u.TodayKb()));
     default: return std::nullopt;
   }
@@ -274,7 +283,7 @@ std::string MinutesOnline(Door& d) {
 }
 
 // Control-K: values about the system and actions. nullopt: not a code, or it collects more.
-std::optional<std::string> SystemValue(Door& d, uint8_t c) {
+std::optional<Value> SystemValue(Door& d, uint8_t c) {
   DoorSession& s = d.session;
   switch (c) {
     case '1': return Num(s.user.MessageArea());
@@ -282,7 +291,7 @@ std::optional<std::string> SystemValue(Door& d, uint8_t c) {
     case 'A': return Num(static_cast<int32_t>(s.sys_info.TotalCalls()));
     case 'B': return s.sys_info.LastCaller();
     case 'F': return Num(s.exit_info.PagesMade());
-    case 'G': return LanguageText(d, static_cast<uint16_t>(251 + d.host.clock->Now().weekday));
+    case 'G': return Prompt(LanguageText(d, static_cast<uint16_t>(251 + d.host.clock->Now().weekday)));
     case 'H': return UserCount(d);
     case 'I': return NowText(d);
     case 'J': return EuropeanDateText(TodayText(d));
@@ -303,15 +312,25 @@ std::optional<std::string> SystemValue(Door& d, uint8_t c) {
     case 'W': return Num(s.node);
     case 'X':
       if (s.remote) HangUp(d);
-      return std::string();
+      return Value{};
     case 'Y':
       return RecordName(d, "messages.ra", s.user.MessageArea(), MessageAreaRecord::kSize, 4, 40, "Not Available");
     case 'Z': return RecordName(d, "files.ra", s.user.FileArea(), FileAreaRecord::kSize, 4, 40, "Not Available");
     case '/':
       ClearToEndOfLine(d);
-      return std::string();
+      return Value{};
     default: return std::nullopt;
   }
+}
+
+// A value is emitted without expansion, so a prompt's colour code is carried out here rather
+// than shown to the caller as text.
+void TakeColourPrefix(Door& d, std::string& text) {
+  if (text.size() < 4 || text.compare(0, 2, "@X") != 0) return;
+  int background = HexValue(text[2]), foreground = HexValue(text[3]);
+  if (background < 0 || foreground < 0) return;
+  SetColour(d, static_cast<uint8_t>(foreground + 16 * background));
+  text.erase(0, 4);
 }
 
 std::string FitToWidth(std::string v, int w) {
@@ -341,9 +360,10 @@ std::string MacroChar(Door& d, uint8_t c) {
   uint8_t introducer = e.introducer;
   int width = e.field_width;
   Reset(e);
-  std::optional<std::string> value = introducer == kCtrlF ? CallerValue(d, c) : SystemValue(d, c);
+  std::optional<Value> value = introducer == kCtrlF ? CallerValue(d, c) : SystemValue(d, c);
   if (!value) return std::string{static_cast<char>(introducer), static_cast<char>(c)};
-  return FitToWidth(std::move(*value), width);
+  if (value->prompt) TakeColourPrefix(d, value->text);
+  return FitToWidth(std::move(value->text), width);
 }
 
 std::string CodeChar(Door& d, uint8_t c) {

@@ -94,6 +94,12 @@ struct TermRig {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
+  // Every row of the screen, one after the other (a text that wraps is found whole).
+  bool ScreenHas(std::string_view text) {
+    std::string all;
+    for (int row = 1; row <= d.host.screen->Rows(); ++row) all += d.host.screen->RowText(row);
+    return all.find(text) != std::string::npos;
+  }
   // Installs a language file and points the session's language record at it.
   void Language(const std::vector<std::pair<uint8_t, std::string>>& prompts) {
     auto path = t->system_dir / "ENGLISH.LNG";
