@@ -21,7 +21,8 @@ class Display {
 std::unique_ptr<Display> MakeNullDisplay();
 
 // The sysop's terminal: display and keyboard share one ncurses session on /dev/tty.
-// Returns false when the terminal cannot be opened.
+// Returns false when the terminal cannot be opened. A terminal does not report Scroll Lock, so
+// its keyboard's ScrollLock() is always false.
 struct TtyConsole {
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;

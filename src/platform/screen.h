@@ -23,14 +23,15 @@ class Screen {
   int Rows() const { return rows_; }
   void SetRows(int rows);  // 25..50; clears the screen and resets the window
 
-  // Window in absolute 1-based coordinates, inclusive.
+  // Window in absolute 1-based coordinates, inclusive. An impossible window is ignored; a new one
+  // puts the cursor at its top left.
   void SetWindow(int x1, int y1, int x2, int y2);
   int WindowLeft() const { return win_x1_; }
   int WindowTop() const { return win_y1_; }
   int WindowRight() const { return win_x2_; }
   int WindowBottom() const { return win_y2_; }
 
-  // Cursor relative to the window, 1-based.
+  // Cursor relative to the window, 1-based; a position outside the window is ignored.
   void GotoXY(int x, int y);
   int WhereX() const { return cur_x_ - win_x1_ + 1; }
   int WhereY() const { return cur_y_ - win_y1_ + 1; }
@@ -41,7 +42,9 @@ class Screen {
   uint8_t TextAttr() const { return attr_; }
   void SetTextAttr(uint8_t attr) { attr_ = attr; }
 
-  // Teletype writing inside the window: CR, LF, BS, BEL (counted, no sound), wrap and scroll.
+  // Teletype writing inside the window: CR, LF (down only), BS (back, not erasing), BEL (counted,
+  // no sound); writing the last column wraps at once; below the window's bottom it scrolls, the new
+  // row blank in the text attribute.
   void Write(std::string_view bytes);
   void WriteChar(uint8_t ch);
   void ClrScr();  // the window, with the text attribute; cursor home
@@ -52,6 +55,8 @@ class Screen {
   Cell At(int row, int column) const;
   void Put(int row, int column, Cell cell);
   // The whole buffer as video memory: row-major pairs of character and attribute, 80 x 50.
+  // Direct access counts as one change when it is taken: take it again for each later change.
+  // Put and At leave cells beyond Rows() alone; this buffer reaches all 50 rows.
   const std::array<Cell, kColumns * kMaxRows>& Cells() const { return cells_; }
   std::array<Cell, kColumns * kMaxRows>& MutableCells();
 

@@ -213,6 +213,8 @@ class TtyKeyboard : public Keyboard {
   }
 
   uint16_t FunctionKey(int code) {
+    auto extra = s_->extra_codes.find(code);
+    if (extra != s_->extra_codes.end()) return extra->second;
     if (code >= KEY_F(1) && code <= KEY_F(10)) return key::F(code - KEY_F0);
     if (code >= KEY_F(11) && code <= KEY_F(12)) return key::F(code - KEY_F0);
     if (code >= KEY_F(13) && code <= KEY_F(22)) return key::ShiftF(code - KEY_F0 - 12);
@@ -233,10 +235,8 @@ class TtyKeyboard : public Keyboard {
       case KEY_ENTER: return key::kEnter;
       case KEY_BTAB: return 0x0F00;
       case KEY_RESIZE: s_->redraw_all = true; return 0;
-      default: break;
+      default: return 0;
     }
-    auto extra = s_->extra_codes.find(code);
-    return extra != s_->extra_codes.end() ? extra->second : 0;
   }
 
   std::shared_ptr<TtySession> s_;

@@ -1,0 +1,95 @@
+#include "platform/host_setup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace veluna {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StartedProgramPathTest, PathAsStartedMadeAbsolute) {
+  std::string pattern = (fs::temp_directory_path() / "veluna-path-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::path dir = pattern;
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "door");
+  std::ofstream(dir / "bin" / "veluna") << "";
+  fs::permissions(dir / "bin" / "veluna", fs::perms::owner_all);
+  fs::create_symlink(dir / "bin" / "veluna", dir / "door" / "veluna");
+  MapEnvironment env;
+  env.Set("PATH", (dir / "nothing").string() + ":" + (dir / "door").string());
+  fs::path cwd = fs::current_path();
+  struct Case { std::string started, path; };
+  const Case cases[] = {
+      {(dir / "door" / "veluna").string(), (dir / "door" / "veluna").string()},  // a link stays the link
+      {"veluna", (dir / "door" / "veluna").string()},                            // found on PATH
+      {"./x/../veluna", (cwd / "veluna").string()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StartedProgramPath(c.started.c_str(), env), c.path) << c.started;
+  fs::remove_all(dir);
+}
+
+class MakeRealHostTest : public ::testing::Test {
+ protected:
+  void Set(const char* name, const char* value) {
+    saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
+    setenv(name, value, 1);
+  }
+  void TearDown() override {
+    for (auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(MakeRealHostTest, HeadlessHost) {
+  Set("VELUNA_CONSOLE", "none");
+  Set("VELUNA_SPEAKER", "none");
+  Set("VELUNA_DRIVES", "C=/tmp");
+  char program[] = "/opt/bbs/veluna";
+  char option[] = "-L";
+  char* argv[] = {program, option, nullptr};
+  Host host;
+  std::string error;
+  ASSERT_TRUE(MakeRealHost(host, 2, argv, error)) << error;
+  EXPECT_EQ(host.args, std::vector<std::string>{"-L"});
+  EXPECT_EQ(host.program_path, "/opt/bbs/veluna");
+  EXPECT_EQ(host.screen->Rows(), 25);
+  EXPECT_TRUE(host.error_output);
+  EXPECT_FALSE(host.keyboard->KeyPressed());
+  std::string path;
+  EXPECT_EQ(host.files->Resolve("C:\\", path), 0);
+  EXPECT_EQ(path, "/tmp");
+  std::string line_error;
+  EXPECT_FALSE(host.make_line("fd:3,telnet", line_error));
+  EXPECT_EQ(line_error, "telnet layer not available yet");
+}
+
+TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
+  struct Case { const char* console; const char* speaker; const char* error; };
+  const Case cases[] = {
+      {"socket:/run/veluna/1", "none", "attach console not available yet"},
+      {"vga", "none", "unknown console \"vga\""},
+      {"none", "beeper", "unknown speaker \"beeper\""},
+  };
+  for (const Case& c : cases) {
+    Set("VELUNA_CONSOLE", c.console);
+    Set("VELUNA_SPEAKER", c.speaker);
+    char program[] = "veluna";
+    char* argv[] = {program, nullptr};
+    Host host;
+    std::string error;
+    EXPECT_FALSE(MakeRealHost(host, 1, argv, error)) << c.console;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace veluna

@@ -1,0 +1,137 @@
+// The sysop's terminal on a pseudo-terminal: what ncursesw draws and how keys decode.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+
+namespace veluna {
+namespace {
+
+constexpr int kGuardMs = 5000;  // only against a hang; nothing here depends on it
+
+struct KeyCase {
+  const char* sequence;
+  uint16_t code;
+};
+const KeyCase kKeys[] = {
+    {"\033OP", key::F(1)},          {"\033[21~", key::F(10)},        {"\033[1;3P", key::AltF(1)},
+    {"\033[21;3~", key::AltF(10)},  {"\033h", key::Alt('H')},        {"\033[1;5A", key::kCtrlUp},
+    {"\033[1;5B", key::kCtrlDown},  {"\033OA", key::kUp},            {"\033OH", key::kHome},
+    {"\033[6~", key::kPgDn},        {"\033[3~", key::kDelete},       {"\x7f", key::kBackspace},
+    {"\b", key::kBackspace},        {"\r", key::kEnter},             {"a", 0x1E61},
+    {"\xC3\xA9", 0x0082},           {"\033", key::kEsc},  // alone, last: decided after the short wait
+};
+constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
+
+void Report(int fd, const std::string& text) { [[maybe_unused]] ssize_t n = write(fd, text.data(), text.size()); }
+
+void WaitByte(int fd) {
+  char byte;
+  [[maybe_unused]] ssize_t n = read(fd, &byte, 1);
+}
+
+// The child: a console on its controlling terminal (the pseudo-terminal), steered through pipes.
+[[noreturn]] void RunConsole(int report_fd, int go_fd) {
+  setenv("TERM", "xterm", 1);
+  TtyConsole console;
+  std::string error;
+  if (!OpenTtyConsole(console, error)) {
+    Report(report_fd, "E" + error);
+    _exit(1);
+  }
+  Screen screen;
+  screen.Put(1, 1, Cell{0xC9, 0x1F});
+  screen.Put(1, 2, Cell{0xCD, 0x1F});
+  console.display->Refresh(screen);
+  Report(report_fd, "1");
+  WaitByte(go_fd);
+  screen.Put(10, 40, Cell{0x01, 0x0E});
+  console.display->Refresh(screen);
+  Report(report_fd, "2");
+  WaitByte(go_fd);
+  std::string codes;
+  size_t got = 0;
+  while (got < kKeyCount) {
+    pollfd wait{console.keyboard->Descriptor(), POLLIN, 0};
+    if (!console.keyboard->KeyPressed() && poll(&wait, 1, kGuardMs) <= 0 && !console.keyboard->KeyPressed()) break;
+    while (console.keyboard->KeyPressed()) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%04X ", console.keyboard->ReadKey());
+      codes += text;
+      ++got;
+    }
+  }
+  Report(report_fd, "K" + codes);
+  console.display.reset();
+  console.keyboard.reset();
+  _exit(0);
+}
+
+// Reads the terminal's output until the child reports; returns the report.
+std::string AwaitReport(int master, int report_fd, std::string& output) {
+  for (;;) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {report_fd, POLLIN, 0}};
+    if (poll(fds, 2, kGuardMs) <= 0) return "timeout";
+    char buffer[4096];
+    if (fds[0].revents & POLLIN) {
+      ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) output.append(buffer, static_cast<size_t>(n));
+    }
+    if (fds[1].revents & (POLLIN | POLLHUP)) {
+      ssize_t n = read(report_fd, buffer, sizeof buffer);
+      return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "eof";
+    }
+  }
+}
+
+TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
+  int report[2], go[2];
+  ASSERT_EQ(pipe(report), 0);
+  ASSERT_EQ(pipe(go), 0);
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) RunConsole(report[1], go[0]);
+  close(report[1]);
+  close(go[0]);
+
+  std::string output;
+  ASSERT_EQ(AwaitReport(master, report[0], output), "1");
+  EXPECT_NE(output.find("\u2554\u2550"), std::string::npos);
+  output.clear();
+  Report(go[1], "g");
+  ASSERT_EQ(AwaitReport(master, report[0], output), "2");
+  EXPECT_NE(output.find("\u263A"), std::string::npos);
+  EXPECT_EQ(output.find("\u2554"), std::string::npos);  // what did not change is not drawn again
+  EXPECT_LT(output.size(), 64u);
+
+  for (const KeyCase& k : kKeys) Report(master, k.sequence);
+  Report(go[1], "g");
+  std::string expected = "K";
+  for (const KeyCase& k : kKeys) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X ", k.code);
+    expected += text;
+  }
+  output.clear();
+  EXPECT_EQ(AwaitReport(master, report[0], output), expected);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(master);
+  close(report[0]);
+  close(go[1]);
+}
+
+}  // namespace
+}  // namespace veluna
