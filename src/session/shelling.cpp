@@ -101,7 +101,6 @@ void ShellToDos(Door& d) {
   const int right = screen.WindowRight(), bottom = screen.WindowBottom();
   if (d.session.remote) {
     GotoXY(d, 1, d.session.screen_rows);
-    screen.GotoXY(1, bottom - top + 2);
     SetColour(d, 15);
     OutText(d, "Sysop shelled to DOS, please wait...");
     ClearToEndOfLine(d);
