@@ -43,6 +43,10 @@ struct FatalErrorTexts {
 
 FatalErrorTexts g_texts;  // read only by the signal handler
 
+// The handler runs on a stack of its own, so a fault from an exhausted stack is recorded too.
+constexpr size_t kHandlerStack = 64 * 1024;
+alignas(16) char g_handler_stack[kHandlerStack];
+
 struct Buffer {
   char bytes[kMaxEntry];
   size_t size = 0;
@@ -158,9 +162,14 @@ void InstallFatalSignalHandlers(Door& d) {
   g_texts.divide_head.Set(Head(200));
   g_texts.utc_offset_seconds = UtcOffsetSeconds();
 
+  stack_t stack{};
+  stack.ss_sp = g_handler_stack;
+  stack.ss_size = kHandlerStack;
+  sigaltstack(&stack, nullptr);
+
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
-  action.sa_flags = SA_SIGINFO;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE}) sigaction(signal, &action, nullptr);
 }

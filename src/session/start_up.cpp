@@ -8,6 +8,8 @@
 #include "session/time_limits.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/codes.h"
+#include "term/interpreter.h"
 
 namespace veluna {
 
@@ -197,8 +199,8 @@ void InitDoorEnvironment(Door& d) {
   d.term.cached_foreground = 7;
   d.term.cached_background = 0;
   d.term.local_output_off = false;
-  d.term.expander = {};
-  d.term.interpreter = {};
+  ResetExpander(d);
+  ResetInterpreter(d);
   d.console.status_area_enabled = false;
   s.paging_state = '1';
   s.events_dir.clear();
@@ -288,7 +290,8 @@ void RegisterOnline(Door& d, std::string_view activity) {
     return;
   }
   const UserOnRecord empty;
-  const uint64_t slot = s.node - 1u;
+  // Before the session has its node, the record of node 1.
+  const uint64_t slot = s.node == 0 ? 0 : s.node - 1u;
   for (uint64_t r = static_cast<uint64_t>(f.file.Size()) / UserOnRecord::kSize; r < slot; ++r) {
     WriteAt(d, f, r * UserOnRecord::kSize, empty.Span());
   }

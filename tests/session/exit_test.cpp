@@ -278,11 +278,18 @@ TEST(HangUpTest, CarrierGoneAtOnceSendsNoCommandAndLogs) {
 
 // A fatal signal ends a child door with the error number, its entry in the error file and the
 // node's activity files removed.
+int Recurse(int depth) {
+  volatile char frame[256];
+  frame[0] = static_cast<char>(depth);
+  return depth > 0 ? Recurse(depth + 1) + frame[0] : 0;
+}
+
 TEST(FatalSignalTest, SignalWritesTheEntryAndEndsWithItsNumber) {
-  struct Case { int signal; int number; const char* text; };
-  const Case cases[] = {{SIGFPE, 200, "Division by zero"},
-                        {SIGSEGV, 216, "General Protection fault"},
-                        {SIGBUS, 216, "General Protection fault"}};
+  struct Case { std::function<void()> fault; int number; const char* text; };
+  const Case cases[] = {{[] { raise(SIGFPE); }, 200, "Division by zero"},
+                        {[] { raise(SIGSEGV); }, 216, "General Protection fault"},
+                        {[] { raise(SIGBUS); }, 216, "General Protection fault"},
+                        {[] { Recurse(1); }, 216, "General Protection fault"}};
   for (const Case& c : cases) {
     Started s = Start();
     ASSERT_FALSE(s.code.has_value());
@@ -293,7 +300,7 @@ TEST(FatalSignalTest, SignalWritesTheEntryAndEndsWithItsNumber) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       InstallFatalSignalHandlers(s.d());
-      raise(c.signal);
+      c.fault();
       _exit(99);
     }
     int status = 0;
