@@ -7,15 +7,18 @@
 #include <stdio.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "door/configuration.h"
+#include "door/door_log.h"
 #include "door/program_flow.h"
 #include "message/crc.h"
 #include "rig/test_door.h"
 #include "session/start_up.h"
+#include "session/system_log.h"
 #include "term/codes.h"
 #include "term/interpreter.h"
 
@@ -235,6 +238,56 @@ TEST(SampleBbsTest, RewritingWithoutExitInfoRemovesTheOldOne) {
   ASSERT_TRUE(WriteSampleBbs(t->dir / "bbs", o, error)) << error;
   EXPECT_FALSE(fs::exists(t->sample->node_dir / "EXITINFO.BBS"));
 }
+
+// The node number reaches the door through DOOR.SYS; both logs land where the sample names them.
+struct NodeCase {
+  uint8_t node;
+  bool door_sys;
+  SamplePaths paths;
+  uint16_t speed;
+};
+
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << "node " << int(c.node); }
+
+class SampleNodeTest : public testing::TestWithParam<NodeCase> {};
+
+TEST_P(SampleNodeTest, LogsLandWhereTheSampleNamesThem) {
+  const NodeCase& c = GetParam();
+  SampleBbsOptions o;
+  o.node = c.node;
+  o.door_sys = c.door_sys;
+  o.paths = c.paths;
+  o.caller_speed = c.speed;
+  StartedSample s = StartSample(o);
+  ASSERT_FALSE(s.code.has_value());
+  Door& d = s.d();
+  EXPECT_EQ(d.session.node, c.node);
+  EXPECT_EQ(d.session.connect_speed, c.speed);
+  EXPECT_EQ(d.session.com_port, 0);
+  EXPECT_EQ(d.session.locked_speed, 38400u);
+  d.session.log_enabled = true;
+  WriteSystemLog(d, "Reason for chat : the tide tables");
+  WriteDoorLog(d, "the tide tables");
+
+  fs::path system_log = s.layout().system_dir / ("RA" + std::to_string(c.node) + ".LOG");
+  std::string log = ReadWhole(system_log);
+  EXPECT_EQ(log.substr(0, 2), "> ") << system_log;
+  EXPECT_NE(log.find(" RA0" + std::to_string(c.node) + " Reason for chat : the tide tables\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(ReadWhole(s.layout().door_dir / "VELUNA.LOG").find("\r\nthe tide tables\r\n"),
+            std::string::npos);
+  if (fs::exists(s.layout().node_dir / "DOOR.SYS")) {
+    std::string door_sys = ReadWhole(s.layout().node_dir / "DOOR.SYS");
+    EXPECT_EQ(std::count(door_sys.begin(), door_sys.end(), '\n'), 52);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nodes, SampleNodeTest,
+                         testing::Values(NodeCase{1, false, SamplePaths::kHost, 0},
+                                         NodeCase{1, true, SamplePaths::kHost, 19200},
+                                         NodeCase{3, false, SamplePaths::kDos, 9600},
+                                         NodeCase{7, false, SamplePaths::kHost, 0}));
 
 // --- Language texts ---
 
@@ -490,6 +543,7 @@ TEST(SampleBbsTest, EnvironmentFileGivesRaAndTheDriveMap) {
     EXPECT_EQ(SourcedValue(env, "RA"), layout->ra);
     EXPECT_EQ(SourcedValue(env, "VELUNA_DRIVES"), layout->drives);
     EXPECT_EQ(SourcedValue(env, "SAMPLE_NODE_DIR"), layout->node_dir.string());
+    EXPECT_EQ(SourcedValue(env, "SAMPLE_DOOR"), (layout->door_dir / "veluna").string());
   }
   EXPECT_EQ(SourcedValue(t->dir / "it's here" / "env.sh", "VELUNA_DRIVES"),
             "D=" + (t->dir / "it's here").string());

@@ -51,7 +51,11 @@ struct SampleBbsOptions {
   SampleTerminal terminal = SampleTerminal::kAnsi;
   bool caller_handle = true;  // false: the caller has no handle
   bool exit_info = true;      // false: no EXITINFO.BBS, so the door runs its local test session
+  // The node's directory is NODEn. The door learns a node number other than 1 only from
+  // DOOR.SYS, so that file is written for such a node, and when door_sys is set; without it the
+  // door takes its line settings from MODEM.RA.
   uint8_t node = 1;
+  bool door_sys = false;
 
   SamplePaths paths = SamplePaths::kHost;
   char dos_drive = 'C';  // the drive that maps to the sample's root with SamplePaths::kDos

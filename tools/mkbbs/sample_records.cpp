@@ -328,6 +328,29 @@ std::vector<EventRecord> SampleEvents() {
   return events;
 }
 
+// The 52 lines of DOOR.SYS, from the same values as the exit information.
+std::string DoorSys(const Plan& plan, const ExitInfoRecord& e, const ConfigRecord& config,
+                    const std::vector<EventRecord>& events, const ModemRecord& modem) {
+  const SampleBbsOptions& o = plan.options;
+  UserRecord u = e.User();
+  auto n = [](uint32_t v) { return std::to_string(v); };
+  bool plain = !u.Ansi() && !u.Avatar();
+  std::vector<std::string> lines = {
+      o.caller_speed == 0 ? "COM0:" : "COM" + n(modem.Port()) + ":", n(o.caller_speed), "8",
+      n(o.node), n(modem.MaxSpeed()), "Y", "N", "N", "N", u.Name(), u.City(), u.VoicePhone(),
+      u.DataPhone(), "", n(u.Security()), n(u.Calls()), u.LastDate(), n(e.TimeLimit() * 60u),
+      n(e.TimeLimit()), plain ? "NG" : "GR", n(u.ScreenLength()), "N", "", "",
+      u.SubscriptionDate(), n(e.UserRecordNumber()), std::string(1, char(u.DefaultProtocol())),
+      n(u.Uploads()), n(u.Downloads()), n(u.TodayKb()), n(e.DownloadLimit()), u.BirthDate(),
+      plan.bbs.msgbase, plan.bbs.msgbase, config.SysopName(), u.Handle(),
+      events.front().StartTime(), e.ErrorFree() ? "Y" : "N", "N", "Y", n(config.DefaultColour()),
+      "0", "", e.LoginTime(), u.LastTime(), "32768", "0", n(u.UploadsKb()), n(u.DownloadsKb()),
+      u.Comment(), "0", n(u.MessagesPosted())};
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 ModemRecord SampleModem() {
   ModemRecord m;
   m.SetPort(1);
@@ -351,7 +374,11 @@ bool WriteRecordFiles(const Plan& plan, std::string& error) {
   std::vector<MessageAreaRecord> areas = SampleAreas(plan);
   SysInfoRecord sysinfo = SampleSysInfo();
 
-  bool ok = WriteRecords(sys / "CONFIG.RA", std::vector{SampleConfig(plan)}, error) &&
+  ConfigRecord config = SampleConfig(plan);
+  std::vector<EventRecord> events = SampleEvents();
+  ModemRecord modem = SampleModem();
+
+  bool ok = WriteRecords(sys / "CONFIG.RA", std::vector{config}, error) &&
             WriteRecords(sys / "SYSINFO.BBS", std::vector{sysinfo}, error) &&
             WriteRecords(sys / "LIMITS.RA", limits, error) &&
             WriteRecords(sys / "LANGUAGE.RA", SampleLanguages(plan), error) &&
@@ -363,17 +390,23 @@ bool WriteRecordFiles(const Plan& plan, std::string& error) {
             WriteRecords(sys / "FILES.RA", std::vector{FileArea("Charts and Tide Tables")}, error) &&
             WriteRecords(l.msgbase_dir / "USERS.BBS", users, error) &&
             WriteRecords(l.msgbase_dir / "USERSIDX.BBS", UserIndex(users), error) &&
-            WriteRecords(l.node_dir / "EVENTS.RA", SampleEvents(), error) &&
-            WriteRecords(l.node_dir / "MODEM.RA", std::vector{SampleModem()}, error);
+            WriteRecords(l.node_dir / "EVENTS.RA", events, error) &&
+            WriteRecords(l.node_dir / "MODEM.RA", std::vector{modem}, error);
   if (!ok) return false;
 
+  // Files of an earlier sample that this one has not are removed, so the door does not find them.
   std::error_code ec;
   fs::remove(l.node_dir / "EXITINFO.BBS", ec);
-  if (!plan.options.exit_info) return true;
+  fs::remove(l.node_dir / "DOOR.SYS", ec);
   const UserRecord& caller = users[kCallerRecord];
   ExitInfoRecord exit_info =
       SampleExitInfo(plan.options, caller, sysinfo, LimitsOf(limits, caller.Security()));
-  return WriteRecords(l.node_dir / "EXITINFO.BBS", std::vector{exit_info}, error);
+  if (plan.options.exit_info &&
+      !WriteRecords(l.node_dir / "EXITINFO.BBS", std::vector{exit_info}, error))
+    return false;
+  if (plan.options.node == 1 && !plan.options.door_sys) return true;
+  return WriteWholeFile(l.node_dir / "DOOR.SYS", DoorSys(plan, exit_info, config, events, modem),
+                        error);
 }
 
 }  // namespace veluna::sample_bbs
