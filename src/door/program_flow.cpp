@@ -140,6 +140,7 @@ void EmergencyPage(Door& d) {
     GotoPosition(d, c.em_pwd_input_pos);
     SetColour(d, 15);
     OutText(d, c.em_pwd_false);
+    ShowSysopScreen(d);
     DelayTicks(d, 18);
     return;
   }
@@ -154,6 +155,17 @@ void ShowMenu(Door& d, int selected) {
 }
 
 }  // namespace
+
+void RunVeluna(Door& d) {
+  InstallFatalSignalHandlers(d);
+  InstallBreakHandler(d);
+  DetectMultitasker();
+  InitDoorEnvironment(d);
+  StartPagingDoor(d);
+  InstallFatalSignalHandlers(d);  // again, now that the node's files are known
+  RunPageDialogue(d);
+  FinishDoor(d);
+}
 
 void StartPagingDoor(Door& d) {
   StartSession(d, true);
@@ -239,6 +251,10 @@ void ParkCursor(Door& d) {
   OutText(d, " \b");
 }
 
+void ShowSysopScreen(Door& d) {
+  if (d.host.display) d.host.display->Refresh(*d.host.screen);
+}
+
 void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row) {
   GotoXY(d, column, row);
   SetColour(d, 15);
@@ -246,11 +262,13 @@ void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row
   SetColour(d, 0);
   OutText(d, " \b");
   if (bell) Bell(d);
+  ShowSysopScreen(d);
   DelayTicks(d, 18);
   for (uint8_t colour : {7, 8, 0}) {
     GotoXY(d, column, row);
     SetColour(d, colour);
     OutText(d, text);
+    ShowSysopScreen(d);
     DelayTicks(d, 3);
   }
 }

@@ -7,6 +7,9 @@ namespace veluna {
 
 struct Door;
 
+// The whole run of the door after its host is made: unit start-ups, start, dialogue, finish.
+[[noreturn]] void RunVeluna(Door& d);
+
 // Session, online registration, input colours, status area, configuration, chat program.
 void StartPagingDoor(Door& d);
 // Gates, reason, page and menu; returns when the menu is left (or has no entry).
@@ -23,6 +26,8 @@ bool IsVipName(Door& d, std::string_view name, std::string_view file_name);
 
 // The cursor parked at column 1 of the caller's last row, hidden in black.
 void ParkCursor(Door& d);
+// Brings the sysop's view of the local screen up to date before a timed wait.
+void ShowSysopScreen(Door& d);
 // Shows the text at the position in white and fades it out.
 void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row);
 

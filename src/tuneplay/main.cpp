@@ -1,0 +1,89 @@
+// tuneplay: plays a tune script on the speaker until Esc, so the sysop can audition page tunes.
+//   tuneplay FILE              play until a key stops it
+//   tuneplay --wav OUT FILE    write the tune once through to a WAV file instead (FILE --wav OUT too)
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "door/tune_script.h"
+#include "door_context.h"
+#include "platform/host_setup.h"
+#include "support/file_access.h"
+
+namespace veluna {
+namespace {
+
+struct Arguments {
+  std::string tune;
+  std::string wav;  // empty: play on the speaker
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments a;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--wav" && i + 1 < argc) {
+      a.wav = argv[++i];
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (!rest.empty()) a.tune = rest.front();  // further parameters are ignored
+  return a;
+}
+
+// The messages go to the local screen, and to standard output when nobody sees that screen
+// (no display, or one that shows nothing and sends error lines elsewhere).
+void Say(Door& d, const std::string& text) {
+  d.host.screen->Write(text);
+  if (d.host.display) d.host.display->Refresh(*d.host.screen);
+  if (!d.host.display || d.host.error_output) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+int Play(Door& d, const Arguments& a) {
+  if (!FileExists(d, a.tune)) {
+    Say(d, a.tune + " NOT FOUND!!");
+    return 0;
+  }
+  Say(d, "PLAYING " + a.tune);
+  TuneFile file;
+  if (file.Open(*d.host.files, *d.host.clock, a.tune) != 0) {
+    Say(d, "\r\n" + a.tune + " CANNOT BE READ!!");
+    return 1;
+  }
+  PlayTuneScript(d, file, !a.wav.empty());
+  file.Close();
+  return 0;
+}
+
+// For a WAV file nothing needs the terminal, and the clock only has to count: the tune is written
+// as fast as it can be computed.
+void MakeWavHost(Host& host, const std::string& wav) {
+  host.clock = std::make_unique<SimulatedClock>();
+  host.env = MakeProcessEnvironment();
+  host.files = std::make_unique<Files>(host.env->Get("VELUNA_DRIVES").value_or(""));
+  host.screen = std::make_unique<Screen>();
+  host.keyboard = MakeNullKeyboard();
+  host.speaker = MakeWavSpeaker(wav, *host.clock);
+}
+
+}  // namespace
+}  // namespace veluna
+
+int main(int argc, char** argv) {
+  veluna::Arguments args = veluna::ParseArguments(argc, argv);
+  veluna::Door d;
+  if (!args.wav.empty()) {
+    veluna::MakeWavHost(d.host, args.wav);
+  } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
+    std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
+    return 1;
+  }
+  int code = veluna::Play(d, args);
+  d.host.speaker->Off();
+  return code;
+}
