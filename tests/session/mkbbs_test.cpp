@@ -15,6 +15,7 @@
 #include "door/configuration.h"
 #include "door/door_log.h"
 #include "door/program_flow.h"
+#include "platform/keyboard.h"
 #include "message/crc.h"
 #include "rig/test_door.h"
 #include "session/start_up.h"
@@ -288,6 +289,78 @@ INSTANTIATE_TEST_SUITE_P(Nodes, SampleNodeTest,
                                          NodeCase{1, true, SamplePaths::kHost, 19200},
                                          NodeCase{3, false, SamplePaths::kDos, 9600},
                                          NodeCase{7, false, SamplePaths::kHost, 0}));
+
+// --- A whole page on the sample ---
+
+struct DialogueCase {
+  const char* label;
+  uint16_t speed;
+  SampleTerminal terminal;
+  bool handle;
+  unsigned first_tone;  // the VIP tune for the handle in VIP.CTL, else the page tune
+  const char* terminal_mark;  // bytes only this terminal's screens send the caller
+};
+
+void PrintTo(const DialogueCase& c, std::ostream* os) { *os << c.label; }
+
+class SampleDialogueTest : public testing::TestWithParam<DialogueCase> {};
+
+// The caller gives a reason, nobody answers the page, and the caller leaves by the menu's last
+// entry: every screen, tune and log the sample names is found, and the exit information comes
+// back with the page in it.
+TEST_P(SampleDialogueTest, UnansweredPageThenQuit) {
+  const DialogueCase& c = GetParam();
+  SampleBbsOptions o;
+  o.caller_speed = c.speed;
+  o.terminal = c.terminal;
+  o.caller_handle = c.handle;
+  auto t = MakeSampleTestDoor(o);
+  // The page lasts the sample's 20 seconds; the menu keys come after it.
+  constexpr uint64_t kAfterPage = 40000;
+  if (c.speed == 0) {
+    t->keys->PushText("Tide tables, please\r");
+    for (uint16_t k : {key::kDown, key::kDown, key::kEnter}) t->keys->Push(k, kAfterPage);
+  } else {
+    t->line->Script("Tide tables, please\r");
+    t->line->Script("22\r", kAfterPage);  // 2 is Down in the menu
+  }
+  std::optional<int> code = RunUntilHalt(*t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartPagingDoor(d);
+    RunPageDialogue(d);
+    FinishDoor(d);
+  });
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(t->error_lines.empty()) << t->error_lines.front();
+
+  auto exit_info = RecordAt<ExitInfoRecord>(t->node_dir / "EXITINFO.BBS", 0);
+  EXPECT_EQ(exit_info.PagesMade(), 1);
+  EXPECT_EQ(exit_info.PageReason(), "Tide tables, please");
+  EXPECT_EQ(exit_info.StatusPage(), 1);
+  std::string log = ReadWhole(t->system_dir / "RA1.LOG");
+  EXPECT_NE(log.find("Reason for chat : Tide tables, please\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Sysop paged (no response)\r\n"), std::string::npos) << log;
+  EXPECT_NE(ReadWhole(t->program_dir / "VELUNA.LOG").find("Tide tables, please"),
+            std::string::npos);
+
+  const auto& tones = t->speaker->Events();
+  ASSERT_FALSE(tones.empty());
+  EXPECT_EQ(tones.front().frequency_hz, c.first_tone);
+  if (c.speed != 0) {
+    EXPECT_NE(t->line->Sent().find(c.terminal_mark), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, SampleDialogueTest,
+    testing::Values(DialogueCase{"LocalAnsiVip", 0, SampleTerminal::kAnsi, true, 784, ""},
+                    DialogueCase{"RemoteAnsi", 38400, SampleTerminal::kAnsi, false, 523,
+                                 "\x1b[2J"},
+                    DialogueCase{"RemoteAvatarVip", 38400, SampleTerminal::kAvatar, true, 784,
+                                 "\x16\x01"},
+                    DialogueCase{"RemotePlain", 2400, SampleTerminal::kPlain, false, 523,
+                                 "+==="}),
+    [](const testing::TestParamInfo<DialogueCase>& info) { return std::string(info.param.label); });
 
 // --- Language texts ---
 
