@@ -18,19 +18,6 @@ void ReportLineError(Door& d, const std::string& error) {
   if (d.host.error_output && !error.empty()) d.host.error_output(error);
 }
 
-// Waits wake up on the caller's and the sysop's input, and flush the caller's output first.
-void WatchLine(Door& d) {
-  std::vector<int> fds;
-  if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
-  if (d.host.keyboard) {
-    if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
-  }
-  d.host.clock->WatchDescriptors(std::move(fds));
-  d.host.clock->SetBeforeIdle([&d] {
-    if (d.host.line) d.host.line->Flush();
-  });
-}
-
 uint8_t SpeedCode(uint32_t speed) {
   switch (speed) {
     case 38400: return 1;
@@ -45,6 +32,20 @@ uint8_t SpeedCode(uint32_t speed) {
 }
 
 }  // namespace
+
+void WatchInput(Door& d) {
+  std::vector<int> fds;
+  if (d.host.line && d.host.line->IsOpen()) {
+    if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
+  }
+  if (d.host.keyboard) {
+    if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
+  }
+  d.host.clock->WatchDescriptors(std::move(fds));
+  d.host.clock->SetBeforeIdle([&d] {
+    if (d.host.line) d.host.line->Flush();
+  });
+}
 
 std::string DefaultLineSpec(Door& d, uint8_t port) {
   HostFile file;
@@ -73,7 +74,7 @@ bool FossilInit(Door& d, uint8_t port) {
     }
   }
   if (!d.host.line->Open()) return false;
-  WatchLine(d);
+  WatchInput(d);
   return true;
 }
 

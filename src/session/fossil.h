@@ -13,6 +13,10 @@ namespace veluna {
 // the COM port's serial device), unless the host already has one. False: no line on that port.
 bool FossilInit(Door& d, uint8_t port);
 
+// Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is
+// flushed before each wait. FossilInit calls it; a local session calls it at start.
+void WatchInput(Door& d);
+
 // The line setting the serial driver would get; speeds 0 and above 38400 make no call.
 void FossilSetLine(Door& d, uint8_t port, uint32_t speed, int data_bits, char parity,
                    int stop_bits);

@@ -255,6 +255,8 @@ void StartSession(Door& d, bool read_exit_info) {
     if (!FossilInit(d, s.com_port)) NoLineExit(d);
     s.remote = true;
     FossilSetLine(d, s.com_port, s.locked_speed, 8, 'N', 1);
+  } else {
+    WatchInput(d);
   }
   s.inactivity_seconds_left = s.config.InactivityTimeout();
   s.files_loaded = true;

@@ -71,6 +71,7 @@ int StartMinute(const EventRecord& e) {
 }  // namespace
 
 void CheckTimeLeft(Door& d) {
+  CheckBreak(d);
   const int now = MinuteOfDay(d.host.clock->Now());
   if (now != d.session.last_time_check_minute) CountMinutes(d, now);
   if (TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);

@@ -5,7 +5,7 @@
 
 namespace veluna {
 
-// Called before every key read.
+// Called before every key read (also where a sysop's break ends the door, exit code 255).
 void CheckTimeLeft(Door& d);
 
 // Ends the door (EXITINFO.BBS written, exit code 0) when a RAXITn.* semaphore exists.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <csignal>
+
 #include "bbs_files.h"
 #include "support/helpers.h"
 #include "session/exit.h"
@@ -162,6 +166,20 @@ TEST(CheckRaxitTest, LookedForInThePeriodicCheck) {
   WriteText(s.t->system_dir / "RAXIT1.NOW", "");
   s.t->clock->Advance(900);
   EXPECT_EQ(RunUntilHalt(*s.t, CheckTimeLeft), 0);
+}
+
+TEST(CheckTimeLeftTest, BreakEndsTheDoorAtTheNextKeyRead) {
+  Started s = Caller();
+  struct sigaction saved {};
+  sigaction(SIGINT, nullptr, &saved);
+  InstallBreakHandler(s.d());
+  raise(SIGINT);
+  sigaction(SIGINT, &saved, nullptr);
+  const auto ready = s.t->system_dir / "RAREADY.1";
+  WriteText(ready, "");
+  EXPECT_EQ(RunUntilHalt(*s.t, CheckTimeLeft), exit_code::kBreak);
+  EXPECT_FALSE(std::filesystem::exists(ready));  // the exit handler ran
+  EXPECT_EQ(ReadRecordAt<ExitInfoRecord>(s.t->node_dir / "EXITINFO.BBS"), MakeExitInfo({}));
 }
 
 // --- The next event ---
