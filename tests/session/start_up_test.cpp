@@ -4,6 +4,7 @@
 
 #include "bbs_files.h"
 #include "session/exit.h"
+#include "session/time_limits.h"
 
 namespace veluna {
 namespace {
@@ -219,6 +220,31 @@ TEST(StartUpTest, RaUnsetShowsTheErrorlevel) {
   EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { InitDoorEnvironment(d); }), 1);
   ASSERT_EQ(t->error_lines.size(), 2u);
   EXPECT_EQ(t->error_lines[1], "Errorlevel 1");
+}
+
+TEST(StartUpTest, DosPathsResolveThroughTheDriveMap) {
+  auto t = MakeDoor();
+  t->door.host.files = std::make_unique<Files>("C=" + t->dir.string(), t->node_dir.string());
+  t->env->Set("RA", "C:\\SYSTEM");
+  std::filesystem::create_directory(t->dir / "sem");
+  ConfigRecord config;
+  config.SetSemaphorePath("C:\\SEM");
+  config.SetLogFileName("C:\\SYSTEM\\RA*N.LOG");
+  WriteSystemFiles(*t, config);
+  WriteRecord(t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+  ASSERT_FALSE(RunUntilHalt(*t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+  }).has_value());
+  const DoorSession& ses = t->door.session;
+  EXPECT_EQ(ses.system_dir, "C:\\SYSTEM\\");
+  EXPECT_EQ(ses.semaphore_dir, "C:\\SEM\\");
+  EXPECT_EQ(ses.sys_info.LastCaller(), "Odo Brightwater");
+  EXPECT_EQ(ses.limits.DailyTime(), 40);
+  RegisterOnline(t->door, "BrAxO!PAGE");
+  EXPECT_TRUE(std::filesystem::exists(t->system_dir / "USERON.BBS"));
+  WriteText(t->dir / "sem" / "RAXIT1.BBS", "");
+  EXPECT_EQ(RunUntilHalt(*t, CheckRaxit), 0);
 }
 
 TEST(StartUpTest, AddBackslash) {
