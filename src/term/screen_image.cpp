@@ -29,14 +29,17 @@ int RepaintHeight(Door& d) {
   return std::min<int>(d.session.screen_rows, d.host.screen->WindowBottom());
 }
 
-// Video memory holds every code as a glyph, so control codes of an image are placed, not obeyed.
+// An image is video memory: control codes in it are glyphs to place, not orders to obey, and
+// its bottom right cell is placed without scrolling the window.
 void DrawGlyph(Screen& screen, uint8_t ch) {
-  if (ch != 7 && ch != 8 && ch != 10 && ch != 13) {
+  int row = screen.CursorRow(), column = screen.CursorColumn();
+  bool last_cell = row == screen.WindowBottom() && column == screen.WindowRight();
+  bool control = ch == 7 || ch == 8 || ch == 10 || ch == 13;
+  if (!last_cell && !control) {
     screen.WriteChar(ch);
     return;
   }
-  int row = screen.CursorRow(), column = screen.CursorColumn();
-  screen.WriteChar(' ');
+  if (!last_cell) screen.WriteChar(' ');
   screen.Put(row, column, Cell{ch, screen.TextAttr()});
 }
 
