@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mkbbs/sample_parts.h"
+#include "session/records.h"
 
 namespace veluna {
 namespace fs = std::filesystem;
@@ -26,8 +27,9 @@ bool WriteWholeFile(const fs::path& file, std::string_view bytes, std::string& e
 
 namespace {
 
-// Longest texts the BBS's records hold for a directory, and for the RA variable.
-constexpr size_t kRecordPathMax = 60;
+// Longest texts the BBS's records hold for a path (CONFIG.RA, LANGUAGE.RA and MESSAGES.RA alike),
+// and the session for the RA variable and the door's own path.
+constexpr size_t kRecordPathMax = ConfigRecord::kPathMax;
 constexpr size_t kSystemPathMax = 79;
 
 // A place in the sample, as the parts below the root: {"RA", "TXT"}.
@@ -107,6 +109,13 @@ bool PlanPaths(Plan& plan, std::string& error) {
   b.language_file = BbsSpelling(o, root, kLanguageFile, false);
   b.system_log = BbsSpelling(o, root, kSystemLog, false);
 
+  // The door finds its configuration file in its own directory, a host path in either style.
+  std::string door_config = HostPlace(root, kDoor).string() + "/VELUNA!.CTL";
+  if (door_config.size() > kSystemPathMax) {
+    error = "the door's configuration file " + door_config + " is longer than " +
+            std::to_string(kSystemPathMax) + " characters; use a shorter directory";
+    return false;
+  }
   if (b.system.size() > kSystemPathMax) {
     error = "the system directory " + b.system + " is longer than " +
             std::to_string(kSystemPathMax) + " characters; use a shorter directory or DOS paths";
