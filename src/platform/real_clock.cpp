@@ -32,9 +32,19 @@ class RealClock : public Clock {
     BeforeIdle();
     std::vector<pollfd> fds;
     for (int fd : watched_) {
-      if (fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+      if (fd >= 0) fds.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
     }
-    ::poll(fds.data(), fds.size(), std::max(ms, 0));
+    if (::poll(fds.data(), fds.size(), std::max(ms, 0)) <= 0) return;
+    ForgetEndedDescriptors(fds);
+  }
+
+ private:
+  // A descriptor whose other end has gone reads as ready for ever; watching it would turn every
+  // wait into a busy loop. What it still holds is read without waiting for it.
+  void ForgetEndedDescriptors(const std::vector<pollfd>& fds) {
+    for (const pollfd& p : fds) {
+      if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) std::erase(watched_, p.fd);
+    }
   }
 };
 }  // namespace
