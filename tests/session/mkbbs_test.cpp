@@ -21,7 +21,7 @@
 #include "session/start_up.h"
 #include "session/system_log.h"
 #include "term/codes.h"
-#include "term/interpreter.h"
+#include "term/display_file.h"
 
 namespace veluna {
 namespace {
@@ -391,10 +391,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Display files ---
 
-// The cells a display file draws on a fresh local screen.
-std::array<Cell, Screen::kColumns * Screen::kMaxRows> Drawn(const fs::path& file) {
-  auto t = MakeTestDoor();
-  RenderLocal(t->door, ReadWhole(file));
+// The cells a screen of the sample draws on a fresh local screen when the door shows it to a
+// caller with this terminal: through the display file's choice of form and the output channel.
+std::array<Cell, Screen::kColumns * Screen::kMaxRows> Drawn(const std::string& base,
+                                                            SampleTerminal terminal) {
+  auto t = MakeSampleTestDoor();
+  DoorSession& ses = t->door.session;
+  ses.ansi = terminal == SampleTerminal::kAnsi;
+  ses.avatar = terminal == SampleTerminal::kAvatar;
+  ses.plain_text = terminal == SampleTerminal::kPlain;
+  DisplayFile(t->door, (t->sample->root / base).string());
+  EXPECT_TRUE(t->error_lines.empty()) << t->error_lines.front();
   return t->door.host.screen->Cells();
 }
 
@@ -409,18 +416,15 @@ void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.file; }
 class SampleScreenTest : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(SampleScreenTest, AnsiAndAvatarFormsDrawTheSameScreen) {
-  auto t = MakeSampleTestDoor();
-  fs::path base = t->sample->root / GetParam().file;
-  auto ansi = Drawn(fs::path(base).concat(".ANS"));
-  auto avatar = Drawn(fs::path(base).concat(".AVT"));
+  auto ansi = Drawn(GetParam().file, SampleTerminal::kAnsi);
+  auto avatar = Drawn(GetParam().file, SampleTerminal::kAvatar);
   for (size_t i = 0; i < ansi.size(); ++i)
     ASSERT_EQ(ansi[i], avatar[i]) << "row " << i / 80 + 1 << ", column " << i % 80 + 1;
 }
 
 TEST_P(SampleScreenTest, ScreenDrawsWhereTheConfigurationPointsIntoIt) {
-  auto t = MakeSampleTestDoor();
   const ScreenCase& c = GetParam();
-  auto cells = Drawn((t->sample->root / c.file).concat(".ANS"));
+  auto cells = Drawn(c.file, SampleTerminal::kAnsi);
   Cell cell = cells[(c.row - 1) * Screen::kColumns + (c.column - 1)];
   EXPECT_EQ(cell.ch, c.ch);
   EXPECT_EQ(cell.attr, c.attr);
