@@ -1,0 +1,256 @@
+#pragma once
+// Runs the real veluna binary as a child with the caller on a pipe (stdio) or a TCP connection
+// (listen:), and reads what the caller receives until an expected text arrives. Every wait is
+// bounded; a child still running at the end is killed.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mkbbs/sample_bbs.h"
+#include "session/records.h"
+
+namespace veluna::e2e {
+
+namespace fs = std::filesystem;
+
+// Generous bounds: they only keep a broken run from hanging the suite.
+constexpr int kTextWaitMs = 20000;
+constexpr int kExitWaitMs = 30000;
+
+inline std::string BinPath(const char* name) { return std::string(VELUNA_BIN_DIR) + "/" + name; }
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh sample BBS in a temporary directory, removed afterwards.
+struct SampleBbs {
+  fs::path dir;
+  SampleBbsLayout layout;
+
+  explicit SampleBbs(SampleBbsOptions options = {}) {
+    std::string pattern = (fs::temp_directory_path() / "veluna-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir = pattern;
+    options.door_program = BinPath("veluna");
+    std::string error;
+    std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / "bbs", options, error);
+    if (!written) throw std::runtime_error("sample BBS: " + error);
+    layout = *written;
+  }
+  ~SampleBbs() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  SampleBbs(const SampleBbs&) = delete;
+  SampleBbs& operator=(const SampleBbs&) = delete;
+
+  fs::path ConfigRa() const { return layout.system_dir / "CONFIG.RA"; }
+  ConfigRecord Config() const {
+    ConfigRecord c;
+    std::string bytes = ReadFile(ConfigRa());
+    std::copy_n(bytes.begin(), std::min(bytes.size(), c.kSize), c.bytes.begin());
+    return c;
+  }
+  // Rewrites the first bytes of CONFIG.RA, keeping the rest of the file.
+  void SetConfig(const ConfigRecord& c) const {
+    std::string bytes = ReadFile(ConfigRa());
+    std::copy(c.bytes.begin(), c.bytes.end(), bytes.begin());
+    WriteFile(ConfigRa(), bytes);
+  }
+  ExitInfoRecord ExitInfo() const {
+    ExitInfoRecord e;
+    std::string bytes = ReadFile(layout.node_dir / "EXITINFO.BBS");
+    std::copy_n(bytes.begin(), std::min(bytes.size(), e.kSize), e.bytes.begin());
+    return e;
+  }
+  // Changes one key line of VELUNA!.CTL.
+  void SetDoorKey(const std::string& key, const std::string& value) const {
+    fs::path ctl = layout.door_dir / "VELUNA!.CTL";
+    std::string text = ReadFile(ctl);
+    size_t at = text.find("\n" + key);
+    if (at == std::string::npos) throw std::runtime_error("no key " + key);
+    size_t end = text.find('\n', at + 1);
+    text.replace(at + 1, end - at - 1, key + "=" + value + "\r");
+    WriteFile(ctl, text);
+  }
+  std::string SystemLog() const { return ReadFile(layout.system_dir / "RA1.LOG"); }
+  std::string DoorLog() const { return ReadFile(layout.door_dir / "VELUNA.LOG"); }
+};
+
+// A free TCP port on the loopback interface, as the system hands one out.
+inline int FreePort() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+class DoorProcess {
+ public:
+  // line: "stdio" or "listen:127.0.0.1:PORT".
+  DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
+              std::vector<std::string> args = {}) {
+    env["RA"] = bbs.layout.ra;
+    env["VELUNA_LINE"] = line;
+    env["VELUNA_CONSOLE"] = "none";
+    if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
+    env["PATH"] = "/usr/bin:/bin";
+    int in[2], out[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    started_ = std::chrono::steady_clock::now();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
+      std::string program = bbs.layout.door_program.string();
+      std::vector<std::string> texts;
+      for (auto& [k, v] : env) texts.push_back(k + "=" + v);
+      std::vector<char*> envp, argv{program.data()};
+      for (auto& t : texts) envp.push_back(t.data());
+      for (auto& a : args) argv.push_back(a.data());
+      envp.push_back(nullptr);
+      argv.push_back(nullptr);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    to_child_ = in[1];
+    from_child_ = out[0];
+    errors_ = err[0];
+    ::signal(SIGPIPE, SIG_IGN);
+    if (line.rfind("listen:", 0) == 0) Connect(std::stoi(line.substr(line.rfind(':') + 1)));
+  }
+
+  ~DoorProcess() {
+    if (pid_ > 0 && !exit_code_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {to_child_, from_child_, errors_, socket_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // Bytes to the door as the caller types them.
+  void Send(const std::string& bytes) {
+    int fd = socket_ >= 0 ? socket_ : to_child_;
+    if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("send to the door");
+    }
+  }
+  // The caller hangs up.
+  void HangUp() {
+    int& fd = socket_ >= 0 ? socket_ : to_child_;
+    ::close(fd);
+    fd = -1;
+  }
+
+  // Reads what the caller receives until `text` has arrived after `from` (an offset into
+  // Received()); false when it did not come in time or the door ended first.
+  bool WaitFor(const std::string& text, size_t from = 0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextWaitMs);
+    while (received_.find(text, from) == std::string::npos) {
+      if (!ReadSome(until)) return false;
+    }
+    return true;
+  }
+  const std::string& Received() const { return received_; }
+  std::chrono::steady_clock::time_point Started() const { return started_; }
+
+  // The exit code (128 + signal for a signal), reading the caller's bytes to the end;
+  // nothing when the door did not end in time (it is killed then).
+  std::optional<int> Wait() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    while (ReadSome(until)) {
+    }
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_code_;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+  }
+
+  std::string Errors() {
+    std::string text;
+    char buffer[4096];
+    ::fcntl(errors_, F_SETFL, O_NONBLOCK);
+    for (ssize_t n; (n = ::read(errors_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  void Connect(int port) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        socket_ = s;
+        return;
+      }
+      ::close(s);
+      ::poll(nullptr, 0, 20);  // the door is still starting to listen
+    }
+    throw std::runtime_error("the door does not listen");
+  }
+
+  // One read of the caller's side; false at its end or when the time is up.
+  bool ReadSome(std::chrono::steady_clock::time_point until) {
+    int fd = socket_ >= 0 ? socket_ : from_child_;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    received_.append(buffer, n);
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1;
+  std::string received_;
+  std::optional<int> exit_code_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace veluna::e2e
