@@ -46,6 +46,9 @@ inline void SetUpConsoleSession(TestDoor& t) {
   s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 60;
+  // The time keeping has just run: no minutes are owed.
+  const LocalTime now = t.door.host.clock->Now();
+  s.last_time_check_minute = static_cast<uint16_t>(now.hour * 60 + now.minute);
   s.user.SetName("Mira Holloway");
   s.user.SetHandle("Wren");
   s.user.SetCity("Harrowby");

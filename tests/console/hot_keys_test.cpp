@@ -1,0 +1,367 @@
+// The sysop hot keys: what each local key does to the session, the screen and the BBS's files,
+// and that the same bytes from the caller's line do nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_fixture.h"
+#include "session/exit.h"
+#include "session/start_up.h"
+#include "term/codes.h"
+
+namespace veluna {
+namespace {
+
+// --- Status pages ---
+
+class StatusPageKey : public testing::TestWithParam<int> {};
+
+TEST_P(StatusPageKey, PicksItsPage) {
+  const int page = GetParam();
+  auto t = MakeConsoleDoor();
+  PressKeys(*t, {key::F(page)});
+  EXPECT_EQ(t->door.session.exit_info.StatusPage(), page);
+}
+
+INSTANTIATE_TEST_SUITE_P(HotKeys, StatusPageKey, testing::Range(1, 10));
+
+TEST(HotKeys, F9ShowsTheHelpPage) {
+  auto t = MakeConsoleDoor();
+  PressKeys(*t, {key::F(9)});
+  EXPECT_EQ(RowText(*t, 24).substr(0, 11), "ALT: (C)hat");
+}
+
+TEST(HotKeys, KeysFromTheCallerAreNeverHotKeys) {
+  auto t = MakeConsoleDoor();
+  t->door.session.exit_info.SetStatusPage(3);
+  // The caller's terminal sends extended keys as 0 and the scan code: F1, then Alt-H.
+  t->line->Script(std::string("\0\x3B", 2));
+  t->line->Script(std::string("\0\x23", 2));
+  std::vector<KeyEvent> events;
+  auto code = RunUntilHalt(*t, [&](Door& d) {
+    for (int i = 0; i < 200 && events.size() < 2; ++i) {
+      KeyEvent event;
+      GetKey(d, event);
+      if (!event.Empty()) events.push_back(event);
+      IdleTurn(d);
+    }
+  });
+  EXPECT_FALSE(code.has_value());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].scan_code, 0x3B);
+  EXPECT_FALSE(events[0].local);
+  EXPECT_EQ(events[1].scan_code, 0x23);
+  EXPECT_EQ(t->door.session.exit_info.StatusPage(), 3);
+}
+
+TEST(HotKeys, F10ThenF3) {
+  auto t = MakeConsoleDoor();
+  Screen& s = *t->door.host.screen;
+  s.GotoXY(10, 5);
+  PressKeys(*t, {key::F(10)});
+  EXPECT_EQ(t->door.session.exit_info.StatusPage(), kStatusAreaOff);
+  EXPECT_EQ(RowText(*t, 24), std::string(80, ' '));
+  EXPECT_EQ(RowText(*t, 25), std::string(80, ' '));
+  EXPECT_EQ(AttrAt(*t, 25, 80), 0x07);
+  EXPECT_EQ(s.WindowBottom(), 25);
+  EXPECT_EQ(s.CursorColumn(), 10);
+  EXPECT_EQ(s.CursorRow(), 5);
+  PressKeys(*t, {key::F(3)});
+  EXPECT_EQ(s.WindowBottom(), 23);
+  EXPECT_EQ(RowText(*t, 25).substr(0, 11), "Flags: (A):");
+  EXPECT_EQ(AttrAt(*t, 25, 80), kNormal);
+}
+
+// --- Time ---
+
+struct TimeCase {
+  const char* name;
+  bool has_caller;
+  uint16_t minutes;
+  uint16_t key;
+  uint16_t minutes_after;
+  int16_t adjustment_after;
+  int page_after;
+};
+
+class TimeKey : public testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeKey, ChangesTheTimeWithinItsLimits) {
+  const TimeCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  DoorSession& s = t->door.session;
+  if (!c.has_caller) s.user.SetName("");
+  s.minutes_left = c.minutes;
+  s.exit_info.SetStatusPage(4);
+  PressKeys(*t, {c.key});
+  EXPECT_EQ(s.minutes_left, c.minutes_after);
+  EXPECT_EQ(s.time_adjustment, c.adjustment_after);
+  EXPECT_EQ(s.exit_info.StatusPage(), c.page_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotKeys, TimeKey,
+    testing::Values(TimeCase{"up_adds_a_minute", true, 45, key::kCtrlUp, 46, 1, 1},
+                    TimeCase{"up_to_the_limit", true, 31999, key::kCtrlUp, 32000, 1, 1},
+                    TimeCase{"up_at_the_limit_only_shows_page_1", true, 32000, key::kCtrlUp, 32000, 0, 1},
+                    TimeCase{"down_takes_a_minute", true, 45, key::kCtrlDown, 44, -1, 1},
+                    TimeCase{"down_at_zero_only_shows_page_1", true, 0, key::kCtrlDown, 0, 0, 1},
+                    TimeCase{"no_caller_no_change", false, 45, key::kCtrlUp, 45, 0, 4}),
+    [](const testing::TestParamInfo<TimeCase>& info) { return info.param.name; });
+
+TEST(HotKeys, MoreTimeShowsOnPageOne) {
+  auto t = MakeConsoleDoor();
+  PressKeys(*t, {key::kCtrlUp, key::kCtrlUp});
+  EXPECT_EQ(RowText(*t, 25).substr(0, 27), "Security: 20  Time: 62 mins");
+}
+
+// --- Toggles ---
+
+TEST(HotKeys, SysopNextAndPasswordView) {
+  auto t = MakeConsoleDoor();
+  t->door.session.user.SetOrganisation("PWD:lantern");
+  PressKeys(*t, {key::Alt('N'), key::Alt('P')});
+  EXPECT_TRUE(t->door.session.exit_info.SysopNext());
+  EXPECT_EQ(RowText(*t, 25).substr(52, 4), "(SN)");
+  EXPECT_EQ(RowText(*t, 25).substr(59, 11), "PW: lantern");
+  PressKeys(*t, {key::Alt('N'), key::Alt('P')});
+  EXPECT_FALSE(t->door.session.exit_info.SysopNext());
+  EXPECT_EQ(RowText(*t, 25).substr(52, 4), "    ");
+  EXPECT_EQ(RowText(*t, 25).substr(69, 9), "(F9)=Help");
+}
+
+// --- Paging override ---
+
+struct PagingOverrideCase {
+  const char* name;
+  char start;
+  std::vector<uint16_t> keys;
+  char state_after;
+  const char* file;  // PAGESTAT.RA afterwards; null: not written
+};
+
+class PagingOverride : public testing::TestWithParam<PagingOverrideCase> {};
+
+TEST_P(PagingOverride, KeepsTheChoice) {
+  const PagingOverrideCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  t->door.session.paging_state = c.start;
+  for (uint16_t k : c.keys) t->keys->Push(k);
+  PressKeys(*t, {});
+  EXPECT_EQ(t->door.session.paging_state, c.state_after);
+  const auto file = t->system_dir / "pagestat.ra";
+  if (c.file == nullptr) {
+    EXPECT_FALSE(std::filesystem::exists(file));
+  } else {
+    EXPECT_EQ(ReadFile(file), c.file);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotKeys, PagingOverride,
+    testing::Values(
+        PagingOverrideCase{"right_right_from_hours", '1', {key::Alt('O'), key::kRight, key::kRight, key::kEnter}, '3',
+                           "3\r\n"},
+        PagingOverrideCase{"right_wraps_to_hours", '3', {key::Alt('O'), key::kRight, key::kEnter}, '1', "1\r\n"},
+        PagingOverrideCase{"left_wraps_to_on", '1', {key::Alt('O'), key::kLeft, key::kEnter}, '3', "3\r\n"},
+        PagingOverrideCase{"enter_keeps_the_state", '2', {key::Alt('O'), key::kEnter}, '2', "2\r\n"},
+        PagingOverrideCase{"escape_changes_nothing", '1', {key::Alt('O'), key::kRight, key::kEsc}, '1', nullptr}),
+    [](const testing::TestParamInfo<PagingOverrideCase>& info) { return info.param.name; });
+
+TEST(HotKeys, PagingOverrideShowsItsChoicesOnTheStatusRows) {
+  auto t = MakeConsoleDoor();
+  t->door.session.paging_state = '2';
+  auto watcher_rows = std::make_shared<std::vector<std::string>>();
+  struct Watcher : Display {
+    std::shared_ptr<std::vector<std::string>> rows;
+    std::vector<uint8_t> attrs;
+    void Refresh(const Screen& s) override {
+      *rows = {s.RowText(24), s.RowText(25)};
+      attrs.clear();
+      for (int column = 1; column <= 80; ++column) attrs.push_back(s.At(24, column).attr);
+    }
+  };
+  auto watcher = std::make_unique<Watcher>();
+  watcher->rows = watcher_rows;
+  Watcher* seen = watcher.get();
+  t->door.host.display = std::move(watcher);
+  t->keys->Push(key::Alt('O'));
+  t->keys->Push(key::kEsc, 100);
+  PressKeys(*t, {});
+  EXPECT_EQ((*watcher_rows)[0], RowOf({{1, "  PAGE HOURS  PAGE OFF  PAGE ON "}}));
+  EXPECT_EQ((*watcher_rows)[1], std::string(80, ' '));
+  EXPECT_EQ(seen->attrs[1], kNormal);    // " PAGE HOURS "
+  EXPECT_EQ(seen->attrs[13], kHighlight);  // " PAGE OFF "
+  EXPECT_EQ(seen->attrs[23], kNormal);   // " PAGE ON "
+  // Afterwards the page is back.
+  EXPECT_EQ(RowText(*t, 24).substr(0, 13), "Mira Holloway");
+}
+
+// --- New security ---
+
+TEST(HotKeys, NewSecurity) {
+  auto t = MakeConsoleDoor();
+  Screen& s = *t->door.host.screen;
+  s.GotoXY(7, 9);
+  s.SetTextAttr(0x0E);
+  t->keys->Push(key::Alt('S'));
+  for (uint16_t k : {key::kBackspace, key::kBackspace}) t->keys->Push(k);
+  t->keys->PushText("70000");
+  t->keys->Push(key::kEnter);
+  PressKeys(*t, {});
+  EXPECT_EQ(t->door.session.user.Security(), 65535);
+  EXPECT_EQ(RowText(*t, 25).substr(0, 15), "Security: 65535");
+  EXPECT_EQ(s.WindowBottom(), 23);
+  EXPECT_EQ(s.WhereX(), 7);
+  EXPECT_EQ(s.WhereY(), 9);
+  EXPECT_EQ(s.TextAttr(), 0x0E);
+}
+
+TEST(HotKeys, NoNewSecurityWithoutACaller) {
+  auto t = MakeConsoleDoor();
+  t->door.session.user.SetName("");
+  t->keys->Push(key::Alt('S'));
+  t->keys->PushText("1");
+  PressKeys(*t, {});
+  EXPECT_EQ(t->door.session.user.Security(), 20);
+}
+
+// --- Leaving ---
+
+TEST(HotKeys, AltXLeavesAtOnce) {
+  auto t = MakeConsoleDoor();
+  t->keys->Push(key::Alt('X'));
+  auto code = RunUntilHalt(*t, [&](Door&) { PressKeys(*t, {}); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(RowText(*t, 1).substr(0, 12), "\xFE EXITING...");
+  EXPECT_TRUE(t->line->DtrRaised());
+}
+
+// --- Configured programs ---
+
+TEST(HotKeys, AltFunctionKeyRunsItsProgram) {
+  auto t = MakeConsoleDoor();
+  const auto marker = t->dir / "ran";
+  t->door.session.config.SetSysopCommand(3, "  /usr/bin/touch   " + marker.string() + "  ");
+  PressKeys(*t, {key::AltF(3)});
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(RowText(*t, 24).substr(0, 13), "Mira Holloway");
+}
+
+TEST(HotKeys, AltFunctionKeyWithoutAProgramDoesNothing) {
+  auto t = MakeConsoleDoor();
+  t->door.host.screen->Write("before");
+  t->line->ClearSent();
+  PressKeys(*t, {key::AltF(4)});
+  t->line->Flush();
+  EXPECT_EQ(t->line->Sent(), "");
+  EXPECT_EQ(RowText(*t, 1).substr(0, 6), "before");
+}
+
+// --- Hot keys that end a started session ---
+
+// The sample BBS's remote caller, started as the door starts it.
+std::unique_ptr<TestDoor> StartedCaller(bool exit_info = true) {
+  SampleBbsOptions sample;
+  sample.caller_speed = 38400;
+  sample.exit_info = exit_info;
+  auto t = MakeSampleTestDoor(sample);
+  auto code = RunUntilHalt(*t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+    d.session.log_enabled = true;
+    EnableStatusArea(d);
+  });
+  EXPECT_FALSE(code.has_value());
+  return t;
+}
+
+std::optional<int> Press(TestDoor& t, uint16_t k) {
+  t.keys->Push(k);
+  return RunUntilHalt(t, [&](Door&) { PressKeys(t, {}); });
+}
+
+UserRecord UserInExitInfo(TestDoor& t) {
+  ExitInfoRecord e;
+  const std::string bytes = ReadFile(t.node_dir / "EXITINFO.BBS");
+  EXPECT_GE(bytes.size(), ExitInfoRecord::kSize);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), ExitInfoRecord::kSize), e.bytes.begin());
+  return e.User();
+}
+
+// A language text without its leading colour code, cut to a few words.
+std::string WordsOf(std::string text) {
+  if (text.rfind("@X", 0) == 0) text = text.substr(4);
+  return text.substr(0, 12);
+}
+
+TEST(HotKeys, LockoutShowsTheLockoutScreen) {
+  auto t = StartedCaller();
+  ASSERT_GT(t->door.session.user.Security(), 0);
+  t->line->ClearSent();
+  EXPECT_EQ(Press(*t, key::Alt('L')), exit_code::kLockout);
+  EXPECT_EQ(UserInExitInfo(*t).Security(), 0);
+  EXPECT_NE(t->line->Sent().find("Access Withdrawn"), std::string::npos);
+  EXPECT_NE(t->line->Sent().find('\a'), std::string::npos);
+  EXPECT_FALSE(t->line->Carrier());  // hung up
+}
+
+TEST(HotKeys, LockoutWithoutALockoutScreenShowsTheLanguageTexts) {
+  auto t = StartedCaller();
+  for (const auto& entry : std::filesystem::directory_iterator(t->sample->text_dir)) {
+    if (entry.path().stem() == "LOCKOUT") std::filesystem::remove(entry.path());
+  }
+  const std::string first = LanguageText(t->door, 74), second = LanguageText(t->door, 75);
+  ASSERT_FALSE(first.empty());
+  t->line->ClearSent();
+  EXPECT_EQ(Press(*t, key::Alt('L')), exit_code::kLockout);
+  EXPECT_EQ(UserInExitInfo(*t).Security(), 0);
+  const std::string& sent = t->line->Sent();
+  EXPECT_EQ(sent.find("Access Withdrawn"), std::string::npos);
+  // The texts' own colour codes are expanded on the way; their words reach the caller.
+  EXPECT_NE(sent.find(WordsOf(first)), std::string::npos) << sent;
+  EXPECT_NE(sent.find(WordsOf(second)), std::string::npos) << sent;
+  EXPECT_NE(sent.find("\x1B[1;31m"), std::string::npos);  // light red
+}
+
+TEST(HotKeys, NoLockoutInALocalSession) {
+  auto t = StartedCaller(false);
+  ASSERT_TRUE(t->door.session.local_mode);
+  EXPECT_FALSE(Press(*t, key::Alt('L')).has_value());
+  EXPECT_EQ(t->door.session.user.Security(), 100);
+}
+
+TEST(HotKeys, HangUpWritesNothingBack) {
+  auto t = StartedCaller();
+  const std::string before = ReadFile(t->node_dir / "EXITINFO.BBS");
+  t->door.session.user.SetSecurity(7);  // a change that must not reach the BBS
+  EXPECT_EQ(Press(*t, key::Alt('H')), exit_code::kOk);
+  EXPECT_EQ(ReadFile(t->node_dir / "EXITINFO.BBS"), before);
+  EXPECT_FALSE(t->line->Carrier());
+}
+
+TEST(HotKeys, LostCarrierEndsWithItsCodeAndALogLine) {
+  auto t = StartedCaller();
+  t->line->DropCarrierAt(t->clock->MonotonicMs() + 500);
+  auto code = RunUntilHalt(*t, [](Door& d) {
+    for (;;) {
+      KeyEvent event;
+      GetKey(d, event);
+      IdleTurn(d);
+    }
+  });
+  EXPECT_EQ(code, exit_code::kCarrierLost);
+  std::string log_name = t->door.session.config.LogFileName(), log_path;
+  if (const size_t node = log_name.find("*N"); node != std::string::npos) log_name.replace(node, 2, "1");
+  ASSERT_EQ(t->door.host.files->Resolve(log_name, log_path), 0);
+  EXPECT_NE(ReadFile(log_path).find("Lost carrier"), std::string::npos);
+  EXPECT_EQ(RowText(*t, 1).substr(0, 15), "\xFE Carrier lost!");
+}
+
+}  // namespace
+}  // namespace veluna
