@@ -1,6 +1,7 @@
 #pragma once
 // The BBS's record files as byte images of their exact size. Accessors read and write single
 // fields in place; every byte no accessor names is carried unchanged from read to write.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -138,6 +139,7 @@ class UserRecord : public RecordImage<1016> {
   void SetFlags(int set, uint8_t v) { bytes[436 + set] = v; }
   // The four flag sets as one value, set A in the low byte.
   uint32_t AllFlags() const { return GetU32(bytes, 436); }
+  void SetAllFlags(uint32_t v) { SetU32(bytes, 436, v); }
   uint32_t Credit() const { return GetU32(bytes, 440); }
   void SetCredit(uint32_t v) { SetU32(bytes, 440, v); }
   uint32_t PendingCredit() const { return GetU32(bytes, 444); }
