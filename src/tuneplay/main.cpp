@@ -49,6 +49,10 @@ int Play(Door& d, const Arguments& a) {
     Say(d, a.tune + " NOT FOUND!!");
     return 0;
   }
+  if (!a.wav.empty() && !(d.host.speaker = MakeWavSpeaker(a.wav, *d.host.clock))) {
+    std::fprintf(stderr, "tuneplay: cannot write %s\n", a.wav.c_str());
+    return 1;
+  }
   Say(d, "PLAYING " + a.tune);
   TuneFile file;
   if (file.Open(*d.host.files, *d.host.clock, a.tune) != 0) {
@@ -57,18 +61,18 @@ int Play(Door& d, const Arguments& a) {
   }
   PlayTuneScript(d, file, !a.wav.empty());
   file.Close();
+  d.host.speaker->Off();
   return 0;
 }
 
 // For a WAV file nothing needs the terminal, and the clock only has to count: the tune is written
-// as fast as it can be computed.
-void MakeWavHost(Host& host, const std::string& wav) {
+// as fast as it can be computed. The WAV speaker comes once the tune is found.
+void MakeWavHost(Host& host) {
   host.clock = std::make_unique<SimulatedClock>();
   host.env = MakeProcessEnvironment();
   host.files = std::make_unique<Files>(host.env->Get("VELUNA_DRIVES").value_or(""));
   host.screen = std::make_unique<Screen>();
   host.keyboard = MakeNullKeyboard();
-  host.speaker = MakeWavSpeaker(wav, *host.clock);
 }
 
 }  // namespace
@@ -78,12 +82,10 @@ int main(int argc, char** argv) {
   veluna::Arguments args = veluna::ParseArguments(argc, argv);
   veluna::Door d;
   if (!args.wav.empty()) {
-    veluna::MakeWavHost(d.host, args.wav);
+    veluna::MakeWavHost(d.host);
   } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
     std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
     return 1;
   }
-  int code = veluna::Play(d, args);
-  d.host.speaker->Off();
-  return code;
+  return veluna::Play(d, args);
 }

@@ -1,0 +1,94 @@
+// The real tuneplay binary: a tune written once through to a WAV file, a missing tune file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "e2e/door_process.h"
+#include "e2e/wav_reader.h"
+
+namespace veluna::e2e {
+namespace {
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string output;
+};
+
+// Runs tuneplay in `dir` with the arguments (plain words, no quoting needed) and no terminal.
+ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments) {
+  std::string command = "cd " + dir.string() + " && VELUNA_CONSOLE=none VELUNA_SPEAKER=none timeout 60 " +
+                        BinPath("tuneplay") + " " + arguments + " </dev/null";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "veluna-tune-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct WavCase {
+  const char* name;
+  const char* arguments;  // TUNE for the tune file, OUT for the WAV
+};
+
+class TuneplayWav : public ::testing::TestWithParam<WavCase> {};
+
+// 0.5 s of 440 Hz, 0.5 s of silence, 0.25 s of 880 Hz; the lines the door skips count here too.
+TEST_P(TuneplayWav, WritesTheTuneOnceThrough) {
+  TempDir dir;
+  WriteFile(dir.Path() / "AUDITION.TUN", "; audition\r\nTONE 440 50\r\nWAIT 50\r\nTONE 880 25\r\n");
+  std::string arguments = GetParam().arguments;
+  arguments.replace(arguments.find("TUNE"), 4, "AUDITION.TUN");
+  arguments.replace(arguments.find("OUT"), 3, "out.wav");
+  ProgramRun run = Tuneplay(dir.Path(), arguments);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "PLAYING AUDITION.TUN");
+  Wav wav = ParseWav(ReadFile(dir.Path() / "out.wav"));
+  ASSERT_GT(wav.sample_rate, 0);
+  EXPECT_NEAR(wav.Seconds(), 1.25, 0.01);
+  EXPECT_NEAR(FrequencyBetween(wav, 0.0, 0.5), 440, 10);
+  EXPECT_EQ(FrequencyBetween(wav, 0.5, 1.0), 0);
+  EXPECT_NEAR(FrequencyBetween(wav, 1.0, 1.25), 880, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TuneplayWav,
+                         ::testing::Values(WavCase{"WavFirst", "--wav OUT TUNE"},
+                                           WavCase{"WavLast", "TUNE --wav OUT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tuneplay, MissingTuneIsReported) {
+  TempDir dir;
+  ProgramRun run = Tuneplay(dir.Path(), "--wav out.wav NOSUCH.TUN");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, "NOSUCH.TUN NOT FOUND!!");
+  EXPECT_FALSE(fs::exists(dir.Path() / "out.wav"));
+}
+
+TEST(Tuneplay, NoParameter) {
+  TempDir dir;
+  ProgramRun run = Tuneplay(dir.Path(), "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, " NOT FOUND!!");
+}
+
+}  // namespace
+}  // namespace veluna::e2e
