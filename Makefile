@@ -41,5 +41,11 @@ asan: deps
 bench: deps all
 	for b in $(BUILD)/bin/*_bench; do $$b; done
 
+demo: deps all
+	BUILD=$(BUILD) sh scripts/demo.sh
+
+demo-listen: deps all
+	BUILD=$(BUILD) sh scripts/demo-listen.sh
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
