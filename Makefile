@@ -1,5 +1,7 @@
 # Top-level driver: `make test` sets up a fresh Debian machine, builds and runs every test.
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux nodejs npm telnet
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
+# Node.js may come from another package source that bundles npm; only a missing one is installed.
+NODE_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -13,6 +15,7 @@ deps:
 	@missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
+	command -v node >/dev/null && command -v npm >/dev/null || missing="$$missing $(NODE_PACKAGES)"; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
