@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +33,14 @@ namespace fs = std::filesystem;
 constexpr int kTextWaitMs = 20000;
 constexpr int kExitWaitMs = 30000;
 
-inline std::string BinPath(const char* name) { return std::string(VELUNA_BIN_DIR) + "/" + name; }
+// The build's programs: beside the test or benchmark program that runs them.
+inline std::string BinPath(const char* name) {
+#ifdef VELUNA_BIN_DIR
+  return std::string(VELUNA_BIN_DIR) + "/" + name;
+#else
+  return (fs::read_symlink("/proc/self/exe").parent_path() / name).string();
+#endif
+}
 
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -92,6 +100,13 @@ struct SampleBbs {
     size_t end = text.find('\n', at + 1);
     text.replace(at + 1, end - at - 1, key + "=" + value + "\r");
     WriteFile(ctl, text);
+  }
+  // The page and the emergency page last one second, so a run takes little time.
+  void ShortPages() const {
+    ConfigRecord c = Config();
+    c.SetPageLength(1);
+    SetConfig(c);
+    SetDoorKey("EMPAGEDURATION", "1");
   }
   std::string SystemLog() const { return ReadFile(layout.system_dir / "RA1.LOG"); }
   std::string DoorLog() const { return ReadFile(layout.door_dir / "VELUNA.LOG"); }
@@ -185,7 +200,13 @@ class DoorProcess {
     return true;
   }
   const std::string& Received() const { return received_; }
-  std::chrono::steady_clock::time_point Started() const { return started_; }
+  // From just before the start of the program to the first byte the caller received.
+  std::optional<std::chrono::steady_clock::duration> TimeToFirstByte() const {
+    if (!first_byte_) return std::nullopt;
+    return *first_byte_ - started_;
+  }
+  // The door's peak resident memory in kilobytes, once Wait has seen it end.
+  long PeakRssKb() const { return peak_rss_kb_; }
 
   // The exit code (128 + signal for a signal), reading the caller's bytes to the end;
   // nothing when the door did not end in time (it is killed then).
@@ -195,8 +216,10 @@ class DoorProcess {
     }
     while (std::chrono::steady_clock::now() < until) {
       int status = 0;
-      pid_t done = ::waitpid(pid_, &status, WNOHANG);
+      struct rusage usage {};
+      pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
       if (done == pid_) {
+        peak_rss_kb_ = usage.ru_maxrss;
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return exit_code_;
       }
@@ -242,6 +265,7 @@ class DoorProcess {
     char buffer[4096];
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) return false;
+    if (received_.empty()) first_byte_ = std::chrono::steady_clock::now();
     received_.append(buffer, n);
     return true;
   }
@@ -251,6 +275,8 @@ class DoorProcess {
   std::string received_;
   std::optional<int> exit_code_;
   std::chrono::steady_clock::time_point started_;
+  std::optional<std::chrono::steady_clock::time_point> first_byte_;
+  long peak_rss_kb_ = 0;
 };
 
 }  // namespace veluna::e2e

@@ -24,19 +24,11 @@ SampleBbsOptions RemoteCaller() {
   return o;
 }
 
-// A BBS whose page lasts one second, so a run takes little time.
-void ShortPages(const SampleBbs& bbs) {
-  ConfigRecord c = bbs.Config();
-  c.SetPageLength(1);
-  bbs.SetConfig(c);
-  bbs.SetDoorKey("EMPAGEDURATION", "1");
-}
-
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(PagingDoor, UnansweredPageThenQuit) {
   SampleBbs bbs(RemoteCaller());
-  ShortPages(bbs);
+  bbs.ShortPages();
   uint16_t pages_before = bbs.ExitInfo().PagesMade();
   fs::path wav_path = bbs.dir / "page.wav";
   DoorProcess door(bbs, "stdio", {{"VELUNA_SPEAKER", "wav:" + wav_path.string()}});
@@ -93,7 +85,7 @@ TEST(PagingDoor, EscInTheReasonEndsWithoutAPage) {
 
 TEST(PagingDoor, EmergencyPageFromTheMenu) {
   SampleBbs bbs(RemoteCaller());
-  ShortPages(bbs);
+  bbs.ShortPages();
   uint16_t pages_before = bbs.ExitInfo().PagesMade();
   DoorProcess door(bbs, "stdio");
   ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
@@ -118,7 +110,7 @@ TEST(PagingDoor, EmergencyPageFromTheMenu) {
 
 TEST(PagingDoor, CallerOnATcpConnection) {
   SampleBbs bbs(RemoteCaller());
-  ShortPages(bbs);
+  bbs.ShortPages();
   DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()));
   ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
   door.Send("Over the net\r");

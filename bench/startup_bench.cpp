@@ -1,0 +1,59 @@
+// The real veluna binary against a sample BBS: how soon the caller sees the first byte after the
+// door is started, and the peak resident memory of one whole page dialogue.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "e2e/door_process.h"
+
+namespace veluna::e2e {
+namespace {
+
+SampleBbsOptions RemoteCaller() {
+  SampleBbsOptions o;
+  o.caller_speed = 38400;
+  return o;
+}
+
+// Start to first byte; the caller then leaves with Esc in the reason.
+void BM_TimeToFirstByte(benchmark::State& state) {
+  SampleBbs bbs(RemoteCaller());
+  for (auto _ : state) {
+    DoorProcess door(bbs, "stdio");
+    if (!door.WaitFor("Your reason:")) {
+      state.SkipWithError("the reason screen did not come");
+      break;
+    }
+    std::chrono::duration<double> first = *door.TimeToFirstByte();
+    door.Send("\x1b");
+    door.Wait();
+    state.SetIterationTime(first.count());
+  }
+}
+BENCHMARK(BM_TimeToFirstByte)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// Reason, a page of one second with its tune and bar, the menu, quit.
+void BM_PageDialoguePeakMemory(benchmark::State& state) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.ShortPages();
+  for (auto _ : state) {
+    DoorProcess door(bbs, "stdio", {{"VELUNA_SPEAKER", "wav:" + (bbs.dir / "page.wav").string()}});
+    if (!door.WaitFor("Your reason:")) {
+      state.SkipWithError("the reason screen did not come");
+      break;
+    }
+    door.Send("Measuring\r");
+    if (!door.WaitFor("choose with Enter.")) {
+      state.SkipWithError("the menu did not come");
+      break;
+    }
+    door.Send("8\r");
+    if (door.Wait() != 0) state.SkipWithError("the door did not end with 0");
+    state.counters["peak_rss_kb"] = static_cast<double>(door.PeakRssKb());
+  }
+}
+BENCHMARK(BM_PageDialoguePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace veluna::e2e
