@@ -59,8 +59,9 @@ TEST_P(FieldOffsetTest, SetterWritesOnlyItsField) {
 }
 
 std::vector<uint8_t> Text(const std::string& s) {
-  std::vector<uint8_t> v{static_cast<uint8_t>(s.size())};
-  v.insert(v.end(), s.begin(), s.end());
+  std::vector<uint8_t> v(s.size() + 1);
+  v[0] = static_cast<uint8_t>(s.size());
+  std::copy(s.begin(), s.end(), v.begin() + 1);
   return v;
 }
 
