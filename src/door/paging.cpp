@@ -5,6 +5,7 @@
 
 #include "console/chat.h"
 #include "console/key_readers.h"
+#include "console/sysop_actions.h"
 #include "door/program_flow.h"
 #include "door/tune_script.h"
 #include "door_context.h"
@@ -42,17 +43,12 @@ void DrawPageBar(Door& d, int32_t start, uint8_t seconds) {
   ParkCursor(d);
 }
 
-// The external chat command split at its first blank into program and parameters.
+// The external chat command, split at its first blank into program and parameters.
 void RunExternalChat(Door& d) {
-  std::string command = d.session.external_chat;
-  TrimSpaces(command);
-  size_t blank = command.find(' ');
-  std::string program = command.substr(0, blank);
-  std::string parameters = blank == std::string::npos ? "" : command.substr(blank + 1);
-  TrimSpaces(parameters);
+  CommandLine command = SplitCommandLine(d.session.external_chat);
   ForceColour(d, 0);
   ClearScreen(d);
-  RunExternal(d, program, parameters);
+  RunExternal(d, command.program, command.arguments);
 }
 
 [[noreturn]] void AnswerPage(Door& d) {

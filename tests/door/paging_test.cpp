@@ -201,3 +201,22 @@ INSTANTIATE_TEST_SUITE_P(Keys, PageAnswer,
 
 }  // namespace
 }  // namespace veluna
+
+namespace veluna {
+namespace {
+
+// With an external chat command the program runs with its parameters instead of the own chat.
+TEST(PageAnswer, LocalCRunsTheExternalChatProgram) {
+  auto t = MakePager(50);
+  std::filesystem::path out = t->node_dir / "chat.out";
+  t->door.session.external_chat =
+      "  " + std::string(VELUNA_BIN_DIR) + "/print_args   first second >" + out.string();
+  t->keys->Push(key::Char('C'), 500);
+  EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { PageSysop(d, "", 30); }), 0);
+  EXPECT_EQ(ReadTextFile(out), "first\nsecond\n");
+  EXPECT_NE(SystemLogText(*t).find("Sysop paged (chatted with user)"), std::string::npos);
+  EXPECT_FALSE(t->door.session.exit_info.WantsChat());
+}
+
+}  // namespace
+}  // namespace veluna
