@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include "console/key_readers.h"
 #include "console/status_area.h"
@@ -29,7 +28,7 @@ constexpr std::string_view kEmergencyLogText = "EMERGENCY PAGED SYSOP !";
 constexpr size_t kReasonMax = 80;
 constexpr size_t kMaxEntryWidth = 255;
 constexpr uint8_t kStatusPaging = 6, kStatusNormal = 1;
-constexpr uint8_t kEnter = 13, kEsc = 27, kScanUp = 0x48, kScanDown = 0x50;
+constexpr uint8_t kEnter = 13, kScanUp = 0x48, kScanDown = 0x50;
 
 // Typed reasons and passwords: printable characters only, so a caller cannot put control codes
 // on the sysop's screen.
