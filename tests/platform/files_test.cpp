@@ -354,3 +354,32 @@ TEST_F(FilesTest, LockHoldsAgainstASecondOpenInTheSameProcess) {
 
 }  // namespace
 }  // namespace veluna
+
+namespace veluna {
+namespace {
+
+// A file open for reading only takes a shared lock: readers do not hold each other off.
+TEST(ReadOnlyLockTest, SharedAmongReadersExclusiveAgainstWriters) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "veluna-lock-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  std::ofstream(pattern + "/DATA.BBS") << std::string(100, 'x');
+  Files files("", pattern);
+  struct Case { OpenMode first, second; int result; };
+  const Case cases[] = {
+      {OpenMode::kReadOnly, OpenMode::kReadOnly, 0},
+      {OpenMode::kReadOnly, OpenMode::kReadWrite, 33},
+      {OpenMode::kReadWrite, OpenMode::kReadOnly, 33},
+      {OpenMode::kReadWrite, OpenMode::kReadWrite, 33},
+  };
+  for (const Case& c : cases) {
+    HostFile first, second;
+    ASSERT_EQ(files.Open("DATA.BBS", c.first, first), 0);
+    ASSERT_EQ(files.Open("data.bbs", c.second, second), 0);
+    EXPECT_EQ(first.Lock(10, 10, true), 0);
+    EXPECT_EQ(second.Lock(15, 1, true), c.result);
+  }
+  std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
+}  // namespace veluna

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -185,6 +186,54 @@ TEST(ListenLineTest, TakesOneCaller) {
   line->SetDtr(false);
   caller.join();
   EXPECT_EQ(got, "welcome");
+}
+
+}  // namespace
+}  // namespace veluna
+
+namespace veluna {
+namespace {
+
+// A door on standard input/output pipes: lowering DTR ends the call while the door still runs.
+TEST(StdioLineTest, LoweringDtrClosesTheCallersPipes) {
+  int to_door[2], from_door[2], release[2];
+  ASSERT_EQ(pipe(to_door), 0);
+  ASSERT_EQ(pipe(from_door), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_door[0], 0);
+    dup2(from_door[1], 1);
+    for (int fd : {to_door[0], to_door[1], from_door[0], from_door[1], release[1]}) close(fd);
+    std::string error;
+    auto line = MakeLine("stdio", error);
+    if (!line || !line->Open()) _exit(2);
+    pollfd input{line->Descriptor(), POLLIN, 0};
+    poll(&input, 1, 5000);
+    if (line->Receive() != 'x') _exit(3);
+    line->Send("hi");
+    line->SetDtr(false);
+    bool gone = !line->Carrier();
+    char byte;
+    [[maybe_unused]] ssize_t n = read(release[0], &byte, 1);  // still running while the caller looks
+    _exit(gone ? 0 : 4);
+  }
+  close(to_door[0]);
+  close(from_door[1]);
+  close(release[0]);
+  ASSERT_EQ(write(to_door[1], "x", 1), 1);
+  std::string got;
+  char buffer[16];
+  ssize_t n;
+  while ((n = read(from_door[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+  EXPECT_EQ(got, "hi");  // and then the end of the stream, before the door ended
+  close(release[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(to_door[1]);
+  close(from_door[0]);
 }
 
 }  // namespace
