@@ -51,16 +51,20 @@ std::vector<std::string> ReadLanguages(Door& d) {
 }
 
 std::vector<Protocol> ReadProtocols(Door& d) {
-  static constexpr std::array<Protocol, 6> kBuiltIn = {{{"Xmodem", 'X'},
-                                                        {"Xmodem/1K", '1'},
-                                                        {"Xmodem/1K-g", 'Q'},
-                                                        {"Ymodem", 'Y'},
-                                                        {"Ymodem-g", 'G'},
-                                                        {"Zmodem", 'Z'}}};
+  struct BuiltIn {
+    std::string_view name;
+    uint8_t key;
+  };
+  static constexpr std::array<BuiltIn, 6> kBuiltIn = {{{"Xmodem", 'X'},
+                                                       {"Xmodem/1K", '1'},
+                                                       {"Xmodem/1K-g", 'Q'},
+                                                       {"Ymodem", 'Y'},
+                                                       {"Ymodem-g", 'G'},
+                                                       {"Zmodem", 'Z'}}};
   std::vector<Protocol> list;
   for (size_t i = 0; i < kBuiltIn.size(); ++i) {
     const uint8_t availability = d.session.config.ProtocolAvailability(static_cast<int>(i));
-    if (availability == 1 || (availability == 2 && d.session.exit_info.ErrorFree())) list.push_back(kBuiltIn[i]);
+    if (availability == 1 || (availability == 2 && d.session.exit_info.ErrorFree())) list.push_back({std::string(kBuiltIn[i].name), kBuiltIn[i].key});
   }
   const std::string name = d.session.system_dir + "PROTOCOL.RA";
   if (FileExists(d, name)) {
