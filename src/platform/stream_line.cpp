@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -30,6 +31,7 @@ struct LineSpec {
   Kind kind = Kind::kStdio;
   int fd = -1;
   std::string host, port;
+  int listener = -1;  // listen: the socket the caller comes in on, listening from the start
   bool utf8 = false;
 };
 
@@ -83,6 +85,7 @@ class StreamLine : public Line {
 
   ~StreamLine() override {
     Flush();
+    if (spec_.listener >= 0) ::close(spec_.listener);
     if (spec_.kind == Kind::kListen && in_fd_ >= 0) ::close(in_fd_);
   }
 
@@ -191,31 +194,12 @@ class StreamLine : public Line {
   bool ValidDescriptors() const { return ::fcntl(in_fd_, F_GETFD) >= 0 && ::fcntl(out_fd_, F_GETFD) >= 0; }
 
   bool AcceptCaller() {
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* addresses = nullptr;
-    const char* host = spec_.host.empty() || spec_.host == "*" ? nullptr : spec_.host.c_str();
-    if (::getaddrinfo(host, spec_.port.c_str(), &hints, &addresses) != 0) return false;
-    int listener = -1;
-    for (addrinfo* a = addresses; a != nullptr && listener < 0; a = a->ai_next) {
-      listener = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-      if (listener < 0) continue;
-      int on = 1;
-      ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-      if (::bind(listener, a->ai_addr, a->ai_addrlen) != 0 || ::listen(listener, 1) != 0) {
-        ::close(listener);
-        listener = -1;
-      }
-    }
-    ::freeaddrinfo(addresses);
-    if (listener < 0) return false;
     int caller;
     do {
-      caller = ::accept(listener, nullptr, nullptr);
+      caller = ::accept4(spec_.listener, nullptr, nullptr, SOCK_CLOEXEC);
     } while (caller < 0 && errno == EINTR);
-    ::close(listener);  // one caller only
+    ::close(spec_.listener);  // one caller only
+    spec_.listener = -1;
     if (caller < 0) return false;
     in_fd_ = out_fd_ = caller;
     return true;
@@ -248,6 +232,40 @@ class StreamLine : public Line {
   size_t read_pos_ = 0;
   Utf8Decoder decoder_;
 };
+
+// Listens at once, so a caller may connect before the door waits for one (and a port in use is
+// an error of the line's setting, not a silent failure to open).
+bool Listen(LineSpec& spec, std::string& error) {
+  addrinfo hints = {};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* addresses = nullptr;
+  const char* host = spec.host.empty() || spec.host == "*" ? nullptr : spec.host.c_str();
+  if (int failed = ::getaddrinfo(host, spec.port.c_str(), &hints, &addresses); failed != 0) {
+    error = "cannot listen on " + spec.host + ":" + spec.port + ": " + ::gai_strerror(failed);
+    return false;
+  }
+  int last_error = 0;
+  for (addrinfo* a = addresses; a != nullptr && spec.listener < 0; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1) == 0) {
+      spec.listener = fd;
+    } else {
+      last_error = errno;
+      ::close(fd);
+    }
+  }
+  ::freeaddrinfo(addresses);
+  if (spec.listener < 0) {
+    error = "cannot listen on " + spec.host + ":" + spec.port + ": " + std::strerror(last_error);
+    return false;
+  }
+  return true;
+}
 
 bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
   std::vector<std::string> parts;
@@ -308,6 +326,7 @@ bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
 std::unique_ptr<Line> MakeLine(const std::string& spec, std::string& error) {
   LineSpec parsed;
   if (!ParseSpec(spec, parsed, error)) return nullptr;
+  if (parsed.kind == Kind::kListen && !Listen(parsed, error)) return nullptr;
   return std::make_unique<StreamLine>(std::move(parsed));
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 
 #include "platform/line.h"
 
@@ -21,8 +20,9 @@ TEST(MakeLineTest, Specs) {
       {"stdio,utf8", true, ""},
       {"fd:5", true, ""},
       {"fd:0,utf8", true, ""},
-      {"listen:127.0.0.1:2323", true, ""},
-      {"listen:[::1]:2323,utf8", true, ""},
+      {"listen:127.0.0.1:0", true, ""},
+      {"listen:[127.0.0.1]:0,utf8", true, ""},
+      {"listen:*:0", true, ""},
       {"fd:", false, "bad descriptor in line \"fd:\""},
       {"fd:5x", false, "bad descriptor in line \"fd:5x\""},
       {"fd:-1", false, "bad descriptor in line \"fd:-1\""},
@@ -147,45 +147,52 @@ TEST(StdioLineTest, WritingToAVanishedReaderDoesNotEndTheProgram) {
   close(to_reader[1]);
 }
 
-TEST(ListenLineTest, TakesOneCaller) {
-  // Find a free port, then listen on it.
+sockaddr_in FreeLoopbackPort() {
   int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t size = sizeof address;
   getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-  int port = ntohs(address.sin_port);
   close(probe);
+  return address;
+}
 
+// The line listens from the start: a caller who connects before the door waits is taken.
+TEST(ListenLineTest, TakesOneCaller) {
+  sockaddr_in address = FreeLoopbackPort();
+  std::string spec = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   std::string error;
-  auto line = MakeLine("listen:127.0.0.1:" + std::to_string(port), error);
-  ASSERT_TRUE(line);
+  auto line = MakeLine(spec, error);
+  ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->Carrier());
-  std::string got;
-  std::thread caller([&] {
-    int fd = -1;
-    for (int attempt = 0; attempt < 500; ++attempt) {
-      fd = socket(AF_INET, SOCK_STREAM, 0);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-      close(fd);
-      fd = -1;
-      poll(nullptr, 0, 10);  // the door may not listen yet
-    }
-    if (fd < 0) return;
-    char buffer[64];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
-    close(fd);
-  });
+  EXPECT_EQ(line->Descriptor(), -1);
+
+  std::string second_error;
+  EXPECT_FALSE(MakeLine(spec, second_error));
+  EXPECT_EQ(second_error, "cannot listen on 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                              ": Address already in use");
+
+  int caller = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(line->Open());
   EXPECT_TRUE(line->Carrier());
   EXPECT_GE(line->Descriptor(), 0);
+  ASSERT_EQ(write(caller, "hello", 5), 5);
+  pollfd input{line->Descriptor(), POLLIN, 0};
+  poll(&input, 1, 5000);
+  std::string got;
+  while (line->DataReady()) got += static_cast<char>(line->Receive());
+  EXPECT_EQ(got, "hello");
   line->Send("welcome");
   line->SetDtr(false);
-  caller.join();
+  got.clear();
+  char buffer[64];
+  ssize_t n;
+  while ((n = read(caller, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
   EXPECT_EQ(got, "welcome");
+  close(caller);
 }
 
 }  // namespace
