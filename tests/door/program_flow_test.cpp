@@ -136,6 +136,16 @@ TEST(Reason, IsLoggedToBothLogs) {
   EXPECT_NE(DoorLogText(*t).find("Mira Holloway (Wren)\r\nHelp me\r\n\r\n"), std::string::npos);
 }
 
+TEST(Reason, LocalModeLogsNothing) {
+  auto t = MakeDialogue();
+  t->door.session.local_mode = true;
+  ReasonThenQuit(*t);
+  EXPECT_EQ(RunDialogue(*t), std::nullopt);
+  EXPECT_EQ(t->door.session.exit_info.PageReason(), "Help me");
+  EXPECT_FALSE(std::filesystem::exists(t->system_dir / "RA.LOG"));
+  EXPECT_FALSE(std::filesystem::exists(t->node_dir / "PAGE.LOG"));
+}
+
 struct EndingCase {
   const char* name;
   std::string typed;
