@@ -224,6 +224,12 @@ void WritePage(Door& d, StatusWriter& w, int page) {
   }
 }
 
+// The text window: the rows above the status area, or the whole screen when it is off.
+void FitTextWindow(Door& d) {
+  const int last = d.session.exit_info.StatusPage() == kStatusAreaOff ? StatusRow(d) + 1 : StatusRow(d) - 1;
+  d.host.screen->SetWindow(1, 1, Screen::kColumns, last);
+}
+
 }  // namespace
 
 int StatusRow(const Door& d) { return d.host.screen->Rows() - 1; }
@@ -248,11 +254,6 @@ std::string StatusDateText(std::string_view mm_dd_yy) {
   text += '-';
   text += part(6);
   return text;
-}
-
-void FitTextWindow(Door& d) {
-  const int last = d.session.exit_info.StatusPage() == kStatusAreaOff ? StatusRow(d) + 1 : StatusRow(d) - 1;
-  d.host.screen->SetWindow(1, 1, Screen::kColumns, last);
 }
 
 void EnableStatusArea(Door& d) {

@@ -23,9 +23,6 @@ void EnableStatusArea(Door& d);
 // L: the first status row (the screen's rows minus one, as the BIOS keeps it).
 int StatusRow(const Door& d);
 
-// Gives the text window the rows above the status area, or the whole screen when it is off.
-void FitTextWindow(Door& d);
-
 // Colours of the status area from the BBS configuration.
 uint8_t StatusNormalColour(const Door& d);
 uint8_t StatusHighlightColour(const Door& d);
