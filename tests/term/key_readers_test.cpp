@@ -55,6 +55,26 @@ TEST(GetKey, CallersExtendedKeysAreNeverHotKeys) {
   EXPECT_EQ(rig.d.session.exit_info.StatusPage(), 3);
 }
 
+TEST(GetKey, LocalHotKeyActsAndTheKeyStillReachesTheCaller) {
+  TermRig rig;
+  rig.t->keys->Push(key::Alt('N'));
+  KeyEvent event;
+  GetKey(rig.d, event);
+  EXPECT_TRUE(rig.d.session.exit_info.SysopNext());
+  EXPECT_EQ(event.Code(), key::Alt('N'));
+  EXPECT_TRUE(event.local);
+}
+
+TEST(SysopKeyCheck, LeavesTheSecondTableAlone) {
+  TermRig rig;
+  rig.t->keys->Push(key::Alt('C'));
+  KeyEvent event;
+  SysopKeyCheck(rig.d, event);
+  EXPECT_EQ(event.Code(), key::Alt('C'));
+  EXPECT_EQ(rig.Sent(), "");
+  EXPECT_EQ(rig.Trimmed(1), "");
+}
+
 TEST(GetKey, WithoutAKeyReturnsEmptyAfterTheTimeKeeping) {
   TermRig rig;
   rig.d.session.last_time_check_minute = 0;

@@ -55,6 +55,15 @@ TEST(ShowPrompt, BounceShowsTheEndFramesTwiceWhenTurning) {
   EXPECT_EQ(p.Frames(""), (std::vector<std::string>{"A", "B", "C", "C", "B", "A", "A", "B"}));
 }
 
+TEST(ShowPrompt, SysopHotKeysWorkWhileItPlays) {
+  PromptRig p;
+  p.Prompt(1, "2 NO 1 0\rA\rB\r");
+  p.rig.t->keys->Push(key::Alt('N'), 100);
+  p.rig.t->line->Script("\r", 300);
+  ShowPrompt(p.rig.d, 1, false, 0);
+  EXPECT_TRUE(p.rig.d.session.exit_info.SysopNext());
+}
+
 TEST(ShowPrompt, ClearsTheRestOfTheLineInBlackAndKeepsTheTextColour) {
   PromptRig p;
   p.Prompt(1, "1 NO 1 0\r@X1EFRAME\r");
