@@ -25,7 +25,7 @@ function avatarToAnsi(text) {
       out += text[i + 1].repeat(text.charCodeAt(i + 2));
       i += 2;
     } else if (c === 0x0c) {
-      out += '\x1b[2J';
+      out += '\x1b[0;36m\x1b[2J';  // clears and sets the attribute to 3
     } else if (c === 0x16 && i + 1 < text.length) {
       const cmd = text.charCodeAt(++i);
       if (cmd === 0x01) {
