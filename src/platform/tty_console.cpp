@@ -96,9 +96,10 @@ class TtyDisplay : public Display {
 
   void Refresh(const Screen& screen) override {
     if (!s_->redraw_all && screen.Version() == drawn_version_) return;
-    if (s_->redraw_all || screen.Rows() != drawn_rows_) {
+    bool everything = s_->redraw_all || screen.Rows() != drawn_rows_;
+    if (everything) {
       clearok(curscr, TRUE);
-      shadow_.assign(Screen::kColumns * Screen::kMaxRows, Cell{0, 0xFF});  // matches no cell
+      shadow_.resize(Screen::kColumns * Screen::kMaxRows);
       s_->redraw_all = false;
     }
     drawn_rows_ = screen.Rows();
@@ -106,7 +107,7 @@ class TtyDisplay : public Display {
       for (int column = 1; column <= Screen::kColumns; ++column) {
         Cell cell = screen.At(row, column);
         Cell& shown = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
-        if (cell == shown) continue;
+        if (!everything && cell == shown) continue;
         Draw(row, column, cell);
         shown = cell;
       }
