@@ -13,6 +13,7 @@
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "term/codes.h"
+#include "term/output.h"
 
 namespace veluna {
 namespace {
@@ -261,6 +262,85 @@ TEST(HotKeys, AltFunctionKeyWithoutAProgramDoesNothing) {
   t->line->Flush();
   EXPECT_EQ(t->line->Sent(), "");
   EXPECT_EQ(RowText(*t, 1).substr(0, 6), "before");
+}
+
+// --- Chat and shell ---
+
+struct ChatTimeCase {
+  const char* name;
+  bool freeze;
+  uint16_t minutes_after;
+  int16_t adjustment_after;
+};
+
+class ChatKey : public testing::TestWithParam<ChatTimeCase> {};
+
+TEST_P(ChatKey, ChatsAndKeepsOrFreezesTheTime) {
+  const ChatTimeCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  DoorSession& s = t->door.session;
+  s.time_counting = true;
+  s.config.SetFreezeChatTime(c.freeze);
+  s.exit_info.SetWantsChat(true);
+  t->keys->Push(key::Alt('C'));
+  t->keys->Push(key::kEsc, 3 * 60 * 1000 + 500);  // three minutes of chat
+  PressKeys(*t, {});
+  EXPECT_EQ(s.minutes_left, c.minutes_after);
+  EXPECT_EQ(s.time_adjustment, c.adjustment_after);
+  EXPECT_TRUE(s.time_counting);
+  EXPECT_FALSE(s.exit_info.WantsChat());
+}
+
+INSTANTIATE_TEST_SUITE_P(HotKeys, ChatKey,
+                         testing::Values(ChatTimeCase{"time_runs_on", false, 57, 0},
+                                         ChatTimeCase{"time_frozen", true, 60, 3}),
+                         [](const testing::TestParamInfo<ChatTimeCase>& info) { return info.param.name; });
+
+TEST(HotKeys, ChatBetweenItsScreensThenTheOldScreenIsBack) {
+  auto t = MakeConsoleDoor();
+  WriteFile(t->system_dir / "STARTCHT.ANS", "Here comes the sysop");
+  WriteFile(t->system_dir / "ENDCHT.ANS", "Back to the BBS");
+  OutText(t->door, "the-callers-screen");
+  t->line->Flush();
+  t->line->ClearSent();
+  t->keys->Push(key::Alt('C'));
+  t->keys->PushText("hi");
+  t->keys->Push(key::kEsc);
+  PressKeys(*t, {});
+  t->line->Flush();
+  const std::string& sent = t->line->Sent();
+  const size_t start = sent.find("Here comes the sysop"), frame = sent.find("REDRAW SCREEN"),
+               end = sent.find("Back to the BBS"), repaint = sent.rfind("the-callers-screen");
+  ASSERT_NE(start, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  ASSERT_NE(repaint, std::string::npos);
+  EXPECT_LT(start, frame);
+  EXPECT_LT(frame, end);
+  EXPECT_LT(end, repaint);
+  EXPECT_EQ(RowText(*t, 1).substr(0, 18), "the-callers-screen");
+}
+
+TEST(HotKeys, ChatWithAnExternalProgram) {
+  auto t = MakeConsoleDoor();
+  const auto marker = t->dir / "chatted";
+  t->door.session.external_chat = "/usr/bin/touch " + marker.string();
+  PressKeys(*t, {key::Alt('C')});
+  EXPECT_TRUE(std::filesystem::exists(marker));
+  EXPECT_EQ(RowText(*t, 1).find("SYSOP"), std::string::npos);
+}
+
+TEST(HotKeys, ShellRepaintsTheScreenAndTheStatusArea) {
+  auto t = MakeConsoleDoor();
+  t->env->Set("COMSPEC", "/bin/true");
+  OutText(t->door, "what the caller saw");
+  t->line->Flush();
+  t->line->ClearSent();
+  PressKeys(*t, {key::Alt('J')});
+  t->line->Flush();
+  EXPECT_NE(t->line->Sent().find("Sysop shelled to DOS"), std::string::npos);
+  EXPECT_EQ(RowText(*t, 1).substr(0, 19), "what the caller saw");
+  EXPECT_EQ(RowText(*t, 24).substr(0, 13), "Mira Holloway");
+  EXPECT_EQ(t->door.host.screen->WindowBottom(), 23);
 }
 
 // --- Hot keys that end a started session ---
