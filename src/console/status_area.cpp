@@ -19,6 +19,10 @@ constexpr uint8_t kPasswordColour = 0x4F;      // white on red
 constexpr uint8_t kLoginRequiredColour = 0xCF;  // blinking white on red
 constexpr char kUpArrow = 24, kDownArrow = 25;
 
+// The two lines of page 8: the program and its version, and what it is.
+constexpr std::string_view kCreditName = "veluna 1.0";
+constexpr std::string_view kCreditWhat = "The chat door: pages the sysop, chats, or takes a message for later.";
+
 // Writes the status rows straight into the screen's cells, as the area always did. A text that
 // runs past column 80 goes on in the next status row; past the last one it is dropped, so a long
 // field never scrolls the area.
@@ -198,8 +202,8 @@ void EmsiPage(Door& d, StatusWriter& w) {
 }
 
 void CreditPage(StatusWriter& w) {
-  w.At(1, 1).Text("veluna 1.0");
-  w.At(1, 2).Text("The chat door: pages the sysop, chats, or takes a message for later.");
+  w.At(1, 1).Text(kCreditName);
+  w.At(1, 2).Text(kCreditWhat);
 }
 
 void HelpPage(StatusWriter& w) {
