@@ -4,25 +4,24 @@
 #   telnet 127.0.0.1 2323      (a line at a time; Ctrl-] then "mode character" for single keys)
 #   socat -,rawer tcp:127.0.0.1:2323   (single keys)
 #   BUILD=build  the build directory holding bin/veluna and bin/veluna-mkbbs
-#   DEMO_DIR     where the sample BBS goes (default: ./demo; rewritten on every run)
+#   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/, rewritten on every run)
 #   LISTEN       the address to wait on (default: 127.0.0.1:2323)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
-demo=${DEMO_DIR:-$root/demo}
-mkdir -p "$demo"
-demo=$(cd "$demo" && pwd)
 listen=${LISTEN:-127.0.0.1:2323}
 password=LANTERN
-
-build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
 for program in veluna veluna-mkbbs; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "demo: $build/bin/$program is missing; build first (make all)" >&2
     exit 1
   fi
 done
+build=$(cd "$build" && pwd)
+demo=${DEMO_DIR:-$build/demo}
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
 
 "$build/bin/veluna-mkbbs" --door="$build/bin/veluna" --remote=38400 --emergency-password="$password" "$@" "$demo" >/dev/null
 . "$demo/env.sh"

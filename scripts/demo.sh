@@ -3,23 +3,22 @@
 # the sysop's keyboard: type a reason, watch the page (answer it with C, or let it run out), then
 # try the menu, the emergency page and quit.
 #   BUILD=build  the build directory holding bin/veluna and bin/veluna-mkbbs
-#   DEMO_DIR     where the sample BBS goes (default: ./demo; rewritten on every run)
+#   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/, rewritten on every run)
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
-demo=${DEMO_DIR:-$root/demo}
-mkdir -p "$demo"
-demo=$(cd "$demo" && pwd)
 password=LANTERN
-
-build=$(cd "$build" 2>/dev/null && pwd || echo "$build")
 for program in veluna veluna-mkbbs; do
   if [ ! -x "$build/bin/$program" ]; then
     echo "demo: $build/bin/$program is missing; build first (make all)" >&2
     exit 1
   fi
 done
+build=$(cd "$build" && pwd)
+demo=${DEMO_DIR:-$build/demo}
+mkdir -p "$demo"
+demo=$(cd "$demo" && pwd)
 
 "$build/bin/veluna-mkbbs" --door="$build/bin/veluna" --emergency-password="$password" "$@" "$demo" >/dev/null
 . "$demo/env.sh"
