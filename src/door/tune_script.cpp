@@ -14,8 +14,10 @@ namespace {
 constexpr unsigned kLowestFrequency = 19;  // below this the speaker stays off
 constexpr size_t kMaxLineLength = 255;
 
+// A duration beyond the longest is held at it; read as a long so that a number above 65535
+// is long, too, and not nothing.
 unsigned StepsOf(std::string_view text) {
-  return std::min<unsigned>(TextToWord(text), kMaxToneSteps);
+  return static_cast<unsigned>(std::clamp<int32_t>(TextToLong(text), 0, kMaxToneSteps));
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"TONE abc 50", 0, 50},
                       ToneCase{"TONE TONE 440 50", 0, 440},
                       ToneCase{"TONE 440 7000", 440, 6553},
+                      ToneCase{"TONE 440 99999", 440, 6553},
+                      ToneCase{"TONE 440 -5", 440, 0},
                       ToneCase{"TONE 440 x", 440, 0},
                       ToneCase{"TONE ", 0, 0}));
 
