@@ -91,6 +91,11 @@ struct SampleBbs {
     std::copy_n(bytes.begin(), std::min(bytes.size(), e.kSize), e.bytes.begin());
     return e;
   }
+  void SetExitInfo(const ExitInfoRecord& e) const {
+    std::string bytes = ReadFile(layout.node_dir / "EXITINFO.BBS");
+    std::copy(e.bytes.begin(), e.bytes.end(), bytes.begin());
+    WriteFile(layout.node_dir / "EXITINFO.BBS", bytes);
+  }
   // Changes one key line of VELUNA!.CTL.
   void SetDoorKey(const std::string& key, const std::string& value) const {
     fs::path ctl = layout.door_dir / "VELUNA!.CTL";

@@ -108,6 +108,22 @@ TEST(PagingDoor, EmergencyPageFromTheMenu) {
   EXPECT_FALSE(Contains(door.Received().substr(after_password), password));  // masked
 }
 
+TEST(PagingDoor, PagesAboveTheMaximumAreRefused) {
+  SampleBbs bbs(RemoteCaller());
+  ExitInfoRecord info = bbs.ExitInfo();
+  info.SetPagesMade(static_cast<uint16_t>(bbs.Config().MaxPages() + 1));
+  bbs.SetExitInfo(info);
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor("as often as one call allows")) << door.Received();
+  door.Send("\r");  // the prompt under the refusal
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_FALSE(Contains(door.Received(), kReasonScreen));
+  EXPECT_EQ(bbs.ExitInfo().PagesMade(), info.PagesMade());
+  EXPECT_FALSE(Contains(bbs.SystemLog(), "Sysop paged"));
+}
+
 TEST(PagingDoor, CallerOnATcpConnection) {
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
