@@ -425,6 +425,23 @@ TEST(HotKeys, HangUpWritesNothingBack) {
   EXPECT_FALSE(t->line->Carrier());
 }
 
+TEST(HotKeys, InactivityHangsUpLikeAltH) {
+  auto t = StartedCaller();
+  const std::string before = ReadFile(t->node_dir / "EXITINFO.BBS");
+  t->door.session.config.SetInactivityTimeout(40);
+  t->door.session.inactivity_seconds_left = 40;
+  auto code = RunUntilHalt(*t, [](Door& d) {
+    for (;;) {
+      KeyEvent event;
+      GetKey(d, event);
+      IdleTurn(d);
+    }
+  });
+  EXPECT_EQ(code, exit_code::kOk);
+  EXPECT_EQ(ReadFile(t->node_dir / "EXITINFO.BBS"), before);
+  EXPECT_FALSE(t->line->Carrier());
+}
+
 TEST(HotKeys, LostCarrierEndsWithItsCodeAndALogLine) {
   auto t = StartedCaller();
   t->line->DropCarrierAt(t->clock->MonotonicMs() + 500);
