@@ -157,15 +157,16 @@ FrameRow HelpLine() {
           {kLightGrey, "REDRAW SCREEN"}};
 }
 
-char HexDigit(int v) { return "0123456789ABCDEF"[v & 15]; }
-
+// The frame goes out raw, each run in its colour: the caller's name in its title is text, never
+// colour codes or macros for the expander.
 void DrawFrameRow(Door& d, int screen_row, const FrameRow& row, Side side) {
   Screen& s = *d.host.screen;
   if (side == Side::kBoth) {
-    std::string text;
-    for (const Run& run : row) text += std::string("@X0") + HexDigit(run.colour) + run.text;
     GotoXY(d, 1, screen_row);
-    OutText(d, text);
+    for (const Run& run : row) {
+      SetColour(d, run.colour);
+      OutRaw(d, run.text);
+    }
   } else {
     s.GotoXY(1, screen_row);
     for (const Run& run : row) {

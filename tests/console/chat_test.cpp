@@ -94,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xDA" + Lines(35) + "\xFE Robin \xFE" + Lines(34) + "\xBF"}),
     [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 
+TEST(Chat, CallersNameIsShownAsItIsNeverExpanded) {
+  auto t = MakeConsoleDoor();
+  t->door.session.user.SetHandle("Jo@X4Fe");
+  Chat(*t, "");
+  EXPECT_NE(RowText(*t, 13).find("\xFE Jo@X4Fe \xFE"), std::string::npos) << RowText(*t, 13);
+  for (int column = 1; column <= 80; ++column) ASSERT_NE(AttrAt(*t, 13, column), 0x4F) << column;
+}
+
 TEST(Chat, SysopsRedrawIsLocalAndOneColumnLeft) {
   auto t = MakeConsoleDoor();
   t->keys->Push(key::Char(0x12));  // Ctrl-R
