@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/speaker.h"
 #include "session/exit.h"
 #include "session/fossil.h"
 #include "session/time_limits.h"
@@ -98,10 +97,7 @@ void ReadLineSettings(Door& d) {
   d.host.screen->SetTextAttr(kErrorColour);
   d.host.screen->Write("\r" + text);
   if (d.host.error_output) d.host.error_output(text);
-  d.host.speaker->Tone(1000);
-  RetraceWait(d, 10);
-  d.host.speaker->Off();
-  RetraceWait(d, 10);
+  ErrorBeep(d);
   Halt(d, exit_code::kStartFailure);
 }
 

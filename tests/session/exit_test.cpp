@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "bbs_files.h"
+#include "platform/signals.h"
 #include "support/helpers.h"
 #include "session/time_limits.h"
 
@@ -285,11 +286,14 @@ int Recurse(int depth) {
 }
 
 TEST(FatalSignalTest, SignalWritesTheEntryAndEndsWithItsNumber) {
-  struct Case { std::function<void()> fault; int number; const char* text; };
+  // installed_before: a handler was installed before the session started (no error file, no
+  // node files); installing again must replace what it does.
+  struct Case { std::function<void()> fault; int number; const char* text; bool installed_before = false; };
   const Case cases[] = {{[] { raise(SIGFPE); }, 200, "Division by zero"},
                         {[] { raise(SIGSEGV); }, 216, "General Protection fault"},
                         {[] { raise(SIGBUS); }, 216, "General Protection fault"},
-                        {[] { Recurse(1); }, 216, "General Protection fault"}};
+                        {[] { Recurse(1); }, 216, "General Protection fault"},
+                        {[] { raise(SIGSEGV); }, 216, "General Protection fault", true}};
   for (const Case& c : cases) {
     Started s = Start();
     ASSERT_FALSE(s.code.has_value());
@@ -299,6 +303,7 @@ TEST(FatalSignalTest, SignalWritesTheEntryAndEndsWithItsNumber) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      if (c.installed_before) InstallFatalSignalHandler(FatalSignalPlan{});
       InstallFatalSignalHandlers(s.d());
       c.fault();
       _exit(99);

@@ -1,0 +1,164 @@
+// A signal handler may only use async-signal-safe calls: everything it reads is prepared when it
+// is installed, and it formats the clock and the address by hand into a buffer made beforehand.
+#include "platform/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+namespace veluna {
+
+namespace {
+
+constexpr size_t kStampSize = 19;    // "DD.MM.YY HH:MM:SS" CR LF
+constexpr size_t kAddressSize = 9;  // "SSSS:OOOO"
+
+struct PreparedPlan {
+  FatalSignalPlan plan;
+  long utc_offset_seconds = 0;
+  std::string entry;  // room for the longest entry, filled by the handler
+};
+
+std::atomic<PreparedPlan*> g_plan{nullptr};
+static_assert(std::atomic<PreparedPlan*>::is_always_lock_free);
+
+// The handler runs on a stack of its own, so a fault from an exhausted stack is recorded too.
+constexpr size_t kHandlerStack = 64 * 1024;
+alignas(16) char g_handler_stack[kHandlerStack];
+
+volatile std::sig_atomic_t g_break_marked = 0;
+
+// Writes into a buffer prepared large enough for the entry.
+struct Cursor {
+  char* at;
+  void Add(const std::string& text) {
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
+  }
+  void Add(char c) { *at++ = c; }
+  void AddTwoDigits(long v) {
+    Add(static_cast<char>('0' + v / 10 % 10));
+    Add(static_cast<char>('0' + v % 10));
+  }
+  void AddHexWord(unsigned v) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4) Add(kHex[(v >> shift) & 15]);
+  }
+};
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+void CivilFromDays(long z, long& year, long& month, long& day) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void AddStamp(Cursor& c, long utc_offset_seconds) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const long local = static_cast<long>(ts.tv_sec) + utc_offset_seconds;
+  long days = local / 86400, seconds = local % 86400;
+  if (seconds < 0) {
+    seconds += 86400;
+    --days;
+  }
+  long year = 0, month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  c.AddTwoDigits(day);
+  c.Add('.');
+  c.AddTwoDigits(month);
+  c.Add('.');
+  c.AddTwoDigits(year % 100);
+  c.Add(' ');
+  c.AddTwoDigits(seconds / 3600);
+  c.Add(':');
+  c.AddTwoDigits(seconds / 60 % 60);
+  c.Add(':');
+  c.AddTwoDigits(seconds % 60);
+  c.Add('\r');
+  c.Add('\n');
+}
+
+void AppendToFile(const std::string& path, const char* bytes, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  ssize_t ignored = write(fd, bytes, size);
+  (void)ignored;
+  close(fd);
+}
+
+void OnFatalSignal(int signal, siginfo_t* info, void*) {
+  PreparedPlan& p = *g_plan.load();
+  const FatalFaultEntry& fault = signal == SIGFPE ? p.plan.divide_fault : p.plan.memory_fault;
+  for (const std::string& path : p.plan.remove_files) unlink(path.c_str());
+  if (!p.plan.error_file.empty()) {
+    Cursor c{p.entry.data()};
+    AddStamp(c, p.utc_offset_seconds);
+    c.Add(fault.head);
+    const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+    c.AddHexWord(address >> 16);
+    c.Add(':');
+    c.AddHexWord(address & 0xFFFF);
+    c.Add(fault.tail);
+    AppendToFile(p.plan.error_file, p.entry.data(), static_cast<size_t>(c.at - p.entry.data()));
+  }
+  _exit(fault.exit_code);
+}
+
+long UtcOffsetSeconds() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return local.tm_gmtoff;
+}
+
+void OnBreak(int) { g_break_marked = 1; }
+
+}  // namespace
+
+void InstallFatalSignalHandler(const FatalSignalPlan& plan) {
+  auto* prepared = new PreparedPlan{plan, UtcOffsetSeconds(), {}};
+  const size_t longest = std::max(plan.memory_fault.head.size() + plan.memory_fault.tail.size(),
+                                  plan.divide_fault.head.size() + plan.divide_fault.tail.size());
+  prepared->entry.resize(kStampSize + kAddressSize + longest);
+  delete g_plan.exchange(prepared);
+
+  stack_t stack{};
+  stack.ss_sp = g_handler_stack;
+  stack.ss_size = kHandlerStack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action {};
+  action.sa_sigaction = OnFatalSignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE}) sigaction(signal, &action, nullptr);
+}
+
+void InstallBreakSignalHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool TakeBreak() {
+  if (!g_break_marked) return false;
+  g_break_marked = 0;
+  return true;
+}
+
+}  // namespace veluna

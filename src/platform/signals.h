@@ -1,0 +1,33 @@
+#pragma once
+// Process signals the door reacts to: a fault it cannot unwind from, and the sysop's break.
+#include <string>
+#include <vector>
+
+namespace veluna {
+
+// What one kind of fault leaves in the error file and the exit code it ends with. The entry is
+// the local date and time as "DD.MM.YY HH:MM:SS" CR LF, then head, the fault address as
+// "SSSS:OOOO" (its low 32 bits in hex), then tail.
+struct FatalFaultEntry {
+  int exit_code = 0;
+  std::string head;
+  std::string tail;
+};
+
+struct FatalSignalPlan {
+  std::string error_file;                 // host path the entry is appended to; empty: none
+  std::vector<std::string> remove_files;  // host paths removed before the entry is written
+  FatalFaultEntry memory_fault;           // a bad address or an exhausted stack
+  FatalFaultEntry divide_fault;           // an arithmetic fault
+};
+
+// From now on a fault runs the plan on a stack of its own (so an exhausted stack is caught too)
+// and ends the process at once. The plan is copied; installing again replaces it.
+void InstallFatalSignalHandler(const FatalSignalPlan& plan);
+
+// An interrupt from the terminal or another program only marks a break; TakeBreak reports a
+// marked break once and clears it.
+void InstallBreakSignalHandler();
+bool TakeBreak();
+
+}  // namespace veluna
