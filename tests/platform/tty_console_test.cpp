@@ -23,12 +23,21 @@ struct KeyCase {
   uint16_t code;
 };
 const KeyCase kKeys[] = {
-    {"\033OP", key::F(1)},          {"\033[21~", key::F(10)},        {"\033[1;3P", key::AltF(1)},
-    {"\033[21;3~", key::AltF(10)},  {"\033h", key::Alt('H')},        {"\033[1;5A", key::kCtrlUp},
-    {"\033[1;5B", key::kCtrlDown},  {"\033OA", key::kUp},            {"\033OH", key::kHome},
-    {"\033[6~", key::kPgDn},        {"\033[3~", key::kDelete},       {"\x7f", key::kBackspace},
-    {"\b", key::kBackspace},        {"\r", key::kEnter},             {"a", 0x1E61},
-    {"\xC3\xA9", 0x0082},           {"\033", key::kEsc},  // alone, last: decided after the short wait
+    {"\033OP", key::F(1)},          {"\033OQ", key::F(2)},          {"\033OR", key::F(3)},
+    {"\033OS", key::F(4)},          {"\033[15~", key::F(5)},        {"\033[17~", key::F(6)},
+    {"\033[18~", key::F(7)},        {"\033[19~", key::F(8)},        {"\033[20~", key::F(9)},
+    {"\033[21~", key::F(10)},       {"\033[1;3P", key::AltF(1)},    {"\033[1;3Q", key::AltF(2)},
+    {"\033[1;3R", key::AltF(3)},    {"\033[1;3S", key::AltF(4)},    {"\033[15;3~", key::AltF(5)},
+    {"\033[17;3~", key::AltF(6)},   {"\033[18;3~", key::AltF(7)},   {"\033[19;3~", key::AltF(8)},
+    {"\033[20;3~", key::AltF(9)},   {"\033[21;3~", key::AltF(10)},  {"\033\033OP", key::AltF(1)},
+    {"\033h", key::Alt('H')},        {"\033C", key::Alt('C')},        {"\033z", key::Alt('Z')},
+    {"\033[1;5A", key::kCtrlUp},     {"\033[1;5B", key::kCtrlDown},   {"\033OA", key::kUp},
+    {"\033OB", key::kDown},          {"\033OD", key::kLeft},          {"\033OC", key::kRight},
+    {"\033OH", key::kHome},          {"\033OF", key::kEnd},           {"\033[5~", key::kPgUp},
+    {"\033[6~", key::kPgDn},         {"\033[2~", key::kInsert},       {"\033[3~", key::kDelete},
+    {"\x7f", key::kBackspace},       {"\b", key::kBackspace},         {"\r", key::kEnter},
+    {"\t", key::kTab},               {"a", 0x1E61},                   {"\xC3\xA9", 0x0082},
+    {"\033", key::kEsc},  // alone, last: decided after the short wait
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
