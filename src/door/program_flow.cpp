@@ -8,6 +8,7 @@
 #include "door/configuration.h"
 #include "door/door_log.h"
 #include "door/page_hours.h"
+#include "door/page_notify.h"
 #include "door/paging.h"
 #include "door_context.h"
 #include "session/exit.h"
@@ -123,6 +124,12 @@ uint8_t PageLengthSeconds(const Door& d) {
   return static_cast<uint8_t>(std::min<uint16_t>(d.session.config.PageLength(), 255));
 }
 
+// A page that lasts is announced to a sysop who is not at a console, then made.
+void Page(Door& d, std::string_view tune, uint8_t seconds, std::string_view reason) {
+  if (seconds > 0) NotifyPage(d, reason);
+  PageSysop(d, tune, seconds);
+}
+
 void EmergencyPage(Door& d) {
   const PageConfig& c = d.config;
   DisplayFile(d, c.emergency_ansi);
@@ -145,7 +152,7 @@ void EmergencyPage(Door& d) {
   }
   WriteSystemLog(d, kEmergencyLogText);
   WriteDoorLog(d, kEmergencyLogText);
-  PageSysop(d, c.emergency_tune, c.em_page_duration);
+  Page(d, c.emergency_tune, c.em_page_duration, kEmergencyLogText);
 }
 
 void ShowMenu(Door& d, int selected) {
@@ -184,7 +191,7 @@ void RunPageDialogue(Door& d) {
   if (IsGateOpen(d)) {
     std::string reason = AskReason(d);
     RecordPage(d, reason);
-    PageSysop(d, PageTune(d), PageLengthSeconds(d));
+    Page(d, PageTune(d), PageLengthSeconds(d), reason);
   }
   RunSelectMenu(d);
 }

@@ -16,6 +16,8 @@ class Display {
   // Gives the terminal back (before a child program runs) and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // Does a person look at this display? A page nobody sees is announced another way.
+  virtual bool Attached() const { return false; }
 };
 
 std::unique_ptr<Display> MakeNullDisplay();

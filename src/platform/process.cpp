@@ -110,7 +110,7 @@ class SpawnActions {
 // set up for itself.
 class SpawnAttributes {
  public:
-  SpawnAttributes() {
+  explicit SpawnAttributes(short extra_flags = 0) {
     posix_spawnattr_init(&attr_);
     sigset_t all, none;
     sigfillset(&all);
@@ -119,7 +119,7 @@ class SpawnAttributes {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr_, &all);
     posix_spawnattr_setsigmask(&attr_, &none);
-    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | extra_flags);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attr_); }
   SpawnAttributes(const SpawnAttributes&) = delete;
@@ -129,6 +129,20 @@ class SpawnAttributes {
  private:
   posix_spawnattr_t attr_;
 };
+
+// argv or envp for exec: pointers into the strings, ended by a null pointer.
+std::vector<char*> NullEnded(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::vector<std::string> EnvironmentEntries(const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+  return entries;
+}
 
 ChildOutcome WaitFor(pid_t pid) {
   int status = 0;
@@ -156,15 +170,11 @@ ChildOutcome RunChild(const ChildSpec& spec) {
   if (spec.line_descriptor > STDERR_FILENO) actions.Dup(spec.line_descriptor, spec.line_descriptor);
   if (!spec.directory.empty()) actions.ChangeDirectory(spec.directory);
 
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(spec.program.c_str()));
-  for (const std::string& a : spec.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> entries;
-  for (const auto& [name, value] : spec.environment) entries.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : entries) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> words = {spec.program};
+  words.insert(words.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv = NullEnded(words);
+  std::vector<std::string> entries = EnvironmentEntries(spec.environment);
+  std::vector<char*> envp = NullEnded(entries);
 
   std::vector<int> shared_fds = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
   if (spec.line_descriptor > STDERR_FILENO) shared_fds.push_back(spec.line_descriptor);
@@ -177,6 +187,32 @@ ChildOutcome RunChild(const ChildSpec& spec) {
                        envp.data());
   if (rc != 0) return {ChildOutcome::Kind::kStartFailed, rc};
   return WaitFor(pid);
+}
+
+int StartDetached(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv = NullEnded(words);
+  std::vector<std::string> entries = EnvironmentEntries(environment);
+  std::vector<char*> envp = NullEnded(entries);
+  SpawnAttributes attributes(POSIX_SPAWN_SETSID);
+  // A go-between child starts the program and ends at once, so the program is nobody's child
+  // here and leaves no zombie behind; its start result comes back as the go-between's exit code.
+  pid_t between = fork();
+  if (between < 0) return errno;
+  if (between == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(errno);
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    close_range(STDERR_FILENO + 1, ~0U, 0);
+    pid_t pid = 0;
+    _exit(posix_spawnp(&pid, program.c_str(), nullptr, attributes.Get(), argv.data(), envp.data()));
+  }
+  ChildOutcome outcome = WaitFor(between);
+  if (outcome.kind == ChildOutcome::Kind::kExited) return outcome.value;
+  return outcome.kind == ChildOutcome::Kind::kSignalled ? EINTR : outcome.value;
 }
 
 }  // namespace veluna

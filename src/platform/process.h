@@ -41,4 +41,11 @@ struct ChildOutcome {
 // Starts the child and waits until it has ended.
 ChildOutcome RunChild(const ChildSpec& spec);
 
+// Starts a program (looked up in PATH when the name has no "/") in a session of its own and does
+// not wait for it: its input and output are /dev/null, its error output the door's, and it keeps
+// no other descriptor of the door, so it can never touch the caller's line or outlive it holding
+// it. Returns 0, or the system error that kept the program from starting.
+int StartDetached(const std::string& program, const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& environment);
+
 }  // namespace veluna

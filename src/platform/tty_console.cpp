@@ -118,6 +118,7 @@ class TtyDisplay : public Display {
     drawn_version_ = screen.Version();
   }
 
+  bool Attached() const override { return true; }
   void Suspend() override {
     def_prog_mode();
     endwin();

@@ -388,6 +388,39 @@ TEST(EmergencyPage, OfferedOutsideHoursAndAfterTheMaximum) {
   EXPECT_NE(SystemLogText(*t).find("EMERGENCY PAGED SYSOP !"), std::string::npos);
 }
 
+// A notify program that cannot start leaves one log line per page that was announced.
+struct NotifyCase {
+  const char* name;
+  uint16_t page_length;
+  size_t announced;
+};
+
+class PageNotifyFromTheDialogue : public ::testing::TestWithParam<NotifyCase> {};
+
+TEST_P(PageNotifyFromTheDialogue, AnnouncesPagesThatRun) {
+  auto t = MakeDialogue();
+  t->door.session.config.SetPageLength(GetParam().page_length);
+  t->env->Set("VELUNA_PAGE_NOTIFY", "/nonexistent/notify");
+  ReasonThenQuit(*t);
+  RunDialogue(*t);
+  EXPECT_EQ(Count(SystemLogText(*t), "! Page notify /nonexistent/notify not started"), GetParam().announced);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PageNotifyFromTheDialogue,
+                         ::testing::Values(NotifyCase{"PageOfTwoSeconds", 2, 1},
+                                           NotifyCase{"NoPageTime", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EmergencyPage, IsAnnouncedAsAnEmergency) {
+  auto t = MakeDialogue();
+  t->env->Set("VELUNA_PAGE_NOTIFY", "/nonexistent/notify");
+  t->line->Script("\r", 0);
+  t->line->Script("Lantern\r", 100);
+  t->line->Script(std::string(kUp) + "\r", 6000);
+  RunUntilHalt(*t, [](Door& d) { RunSelectMenu(d); });
+  EXPECT_EQ(Count(SystemLogText(*t), "! Page notify"), 1u);
+}
+
 TEST(FinishDoor, WritesTheExitInformationAndEndsWithZero) {
   auto t = MakeDialogue();
   t->door.session.exit_info.SetStatusPage(6);
