@@ -48,7 +48,7 @@ demo: deps all
 	BUILD=$(BUILD) sh scripts/demo.sh
 
 demo-listen: deps all
-	BUILD=$(BUILD) sh scripts/demo-listen.sh
+	BUILD=$(BUILD) sh scripts/demo.sh --listen
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,11 +1,20 @@
 #!/bin/sh
-# Runs the paging door in this terminal against a fresh sample BBS, with you as a local caller on
-# the sysop's keyboard: type a reason, watch the page (answer it with C, or let it run out), then
-# try the menu, the emergency page and quit.
+# Runs the paging door in this terminal against a fresh sample BBS.
+#   demo.sh            you are a local caller on the sysop's keyboard
+#   demo.sh --listen   the caller calls in over TCP from another terminal; the sysop's console
+#                      stays here:  telnet 127.0.0.1 2323  (Ctrl-] then "mode character" for
+#                      single keys) or  socat -,rawer tcp:127.0.0.1:2323
+# Further arguments go to veluna-mkbbs.
 #   BUILD=build  the build directory holding bin/veluna and bin/veluna-mkbbs
 #   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/, rewritten on every run)
+#   LISTEN       the address to wait on with --listen (default: 127.0.0.1:2323)
 set -eu
 
+listen=
+if [ "${1:-}" = --listen ]; then
+  shift
+  listen=${LISTEN:-127.0.0.1:2323}
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}
 password=LANTERN
@@ -20,15 +29,29 @@ demo=${DEMO_DIR:-$build/demo}
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
 
+if [ -n "$listen" ]; then
+  set -- --remote=38400 "$@"
+fi
 "$build/bin/veluna-mkbbs" --door="$build/bin/veluna" --emergency-password="$password" "$@" "$demo" >/dev/null
 . "$demo/env.sh"
 
-cat <<TEXT
+if [ -n "$listen" ]; then
+  cat <<TEXT
+The sample BBS is in $demo. The door waits for one caller on $listen:
+  call in from another terminal with   telnet ${listen%:*} ${listen##*:}
+The caller types the reason; at this console the sysop answers the page with C (Esc ends the
+chat). The emergency password is $password.
+TEXT
+else
+  cat <<TEXT
 The sample BBS is in $demo; you are its caller, at the sysop's keyboard.
   - type a reason and Enter (Esc leaves at once)
   - while the bar grows: C answers the page and opens the chat (Esc ends the chat),
     Esc stops the page; Scroll Lock mutes the tune
   - the menu: cursor keys or 8/2 and Enter; the emergency password is $password
+TEXT
+fi
+cat <<TEXT
 Logs afterwards: ${RA}RA1.LOG and $demo/DOOR/VELUNA.LOG
 Press Enter to start.
 TEXT
@@ -36,6 +59,10 @@ read -r _
 
 cd "$SAMPLE_NODE_DIR"
 set +e
-VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
+if [ -n "$listen" ]; then
+  VELUNA_LINE="listen:$listen" VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
+else
+  VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
+fi
 code=$?
 echo "veluna ended with exit code $code"
