@@ -2,14 +2,10 @@
 // console watches, not at all when one does, and a program that cannot start is logged.
 #include "door/page_notify.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "door/door_fixture.h"
+#include "rig/fifo_reader.h"
 
 namespace veluna {
 namespace {
@@ -20,31 +16,14 @@ class WatchedDisplay : public Display {
   bool Attached() const override { return true; }
 };
 
-// What the notify program wrote into the FIFO, read until it closes it (empty after 30 s of
-// nothing, so a program that never starts fails the test instead of hanging it).
-std::string ReadFifo(const std::filesystem::path& fifo) {
-  int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  std::string text;
-  char buffer[256];
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 30000) <= 0) break;
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-    if (n == 0 || (p.revents & POLLHUP)) break;
-  }
-  ::close(fd);
-  return text;
-}
-
 TEST(PageNotify, GetsTheNodeAndTheReasonAsArguments) {
   auto t = MakePagingDoor();
   t->door.session.node = 7;
   std::filesystem::path fifo = t->dir / "notify.fifo";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(MakeFifo(fifo));
   t->env->Set("VELUNA_PAGE_NOTIFY", std::string(VELUNA_BIN_DIR) + "/write_args " + fifo.string());
   NotifyPage(t->door, "Help; $(rm -rf ~) now");
-  EXPECT_EQ(ReadFifo(fifo), "7\nHelp; $(rm -rf ~) now\n");
+  EXPECT_EQ(ReadFifoUntilClosed(fifo), "7\nHelp; $(rm -rf ~) now\n");
   EXPECT_EQ(SystemLogText(*t).find("Page notify"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include "door/tune_script.h"
 #include "e2e/door_process.h"
 #include "e2e/wav_reader.h"
+#include "rig/fifo_reader.h"
 
 namespace veluna::e2e {
 namespace {
@@ -134,6 +135,21 @@ TEST(PagingDoor, CallerOnATcpConnection) {
   door.Send(kUpToQuit);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(bbs.ExitInfo().PageReason(), "Over the net");
+}
+
+// No console watches the headless door, so the page is announced to the notify program.
+TEST(PagingDoor, PageStartsTheNotifyProgram) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.ShortPages();
+  fs::path fifo = bbs.dir / "notify.fifo";
+  ASSERT_TRUE(MakeFifo(fifo));
+  DoorProcess door(bbs, "stdio", {{"VELUNA_PAGE_NOTIFY", BinPath("write_args") + " " + fifo.string()}});
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
+  door.Send("Ring the bell\r");
+  EXPECT_EQ(ReadFifoUntilClosed(fifo), "1\nRing the bell\n");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
 }
 
 TEST(PagingDoor, CallerHangsUpDuringTheReason) {
