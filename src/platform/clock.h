@@ -21,6 +21,9 @@ class Clock {
   // Waits up to ms milliseconds; the real clock returns early when a watched descriptor has input.
   // Before waiting, the hook runs (the line flushes its output there).
   virtual void Idle(int ms) = 0;
+  // Waits the whole ms milliseconds, whatever input arrives meanwhile: a timed delay, a tone's
+  // length, a lock's retry. The hook runs first, as for Idle.
+  virtual void Pause(int ms) = 0;
   void SetBeforeIdle(std::function<void()> hook) { before_idle_ = std::move(hook); }
   void WatchDescriptors(std::vector<int> fds) { watched_ = std::move(fds); }
 
@@ -39,13 +42,19 @@ class SimulatedClock : public Clock {
   LocalTime Now() const override;
   uint64_t MonotonicMs() const override { return elapsed_ms_; }
   // Lets ms pass (at least 1 ms, so a polling loop always moves on); runs the hook first.
+  // While the input test says input is waiting, Idle lets only 1 ms pass, as the real clock
+  // returns at once then; Pause always lets all of ms pass.
   void Idle(int ms) override;
+  void Pause(int ms) override;
+  void SetInputWaiting(std::function<bool()> waiting) { input_waiting_ = std::move(waiting); }
   void Advance(uint64_t ms) { elapsed_ms_ += ms; }
   // Sets the local time from now on; the monotonic counter runs on undisturbed.
   void Set(LocalTime start);
-  uint64_t IdleCalls() const { return idle_calls_; }
+  uint64_t IdleCalls() const { return idle_calls_; }  // Idle and Pause
 
  private:
+  void Pass(int ms);
+  std::function<bool()> input_waiting_;
   int64_t base_ms_;  // local time at monotonic 0, as milliseconds since 1970 (no time zone)
   uint64_t elapsed_ms_ = 0;
   uint64_t idle_calls_ = 0;

@@ -38,6 +38,15 @@ class RealClock : public Clock {
     ForgetEndedDescriptors(fds);
   }
 
+  // A signal does not shorten it either: the wait goes on to its end.
+  void Pause(int ms) override {
+    BeforeIdle();
+    const uint64_t end = MonotonicMs() + static_cast<uint64_t>(std::max(ms, 0));
+    for (uint64_t now = MonotonicMs(); now < end; now = MonotonicMs()) {
+      ::poll(nullptr, 0, static_cast<int>(end - now));
+    }
+  }
+
  private:
   // A descriptor whose other end has gone reads as ready for ever; watching it would turn every
   // wait into a busy loop. What it still holds is read without waiting for it.

@@ -54,7 +54,11 @@ LocalTime SimulatedClock::Now() const {
   return t;
 }
 
-void SimulatedClock::Idle(int ms) {
+void SimulatedClock::Idle(int ms) { Pass(input_waiting_ && input_waiting_() ? 1 : ms); }
+
+void SimulatedClock::Pause(int ms) { Pass(ms); }
+
+void SimulatedClock::Pass(int ms) {
   BeforeIdle();
   ++idle_calls_;
   elapsed_ms_ += static_cast<uint64_t>(std::max(ms, 1));

@@ -106,7 +106,7 @@ int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAct
   int attempts = 0;
   do {
     result = TryLockRegion(f, offset, length, action);
-    if (attempts != 0) d.host.clock->Idle(kLockRetryMs);
+    if (attempts != 0) d.host.clock->Pause(kLockRetryMs);
     ++attempts;
   } while (result > 1 && attempts < kLockAttempts);
   // 1 was DOS's "invalid function": no sharing support loaded, which counts as success.

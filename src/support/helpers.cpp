@@ -166,11 +166,11 @@ bool TimeIsUp(Door& d, int32_t start, int32_t duration) {
 }
 
 void DelayTicks(Door& d, int ticks) {
-  if (ticks > 0) d.host.clock->Idle(ticks * kTickMs);
+  if (ticks > 0) d.host.clock->Pause(ticks * kTickMs);
 }
 
 void RetraceWait(Door& d, int count) {
-  if (count > 0) d.host.clock->Idle(count * kRetraceUnitMs);
+  if (count > 0) d.host.clock->Pause(count * kRetraceUnitMs);
 }
 
 void ErrorBeep(Door& d) {

@@ -65,7 +65,7 @@ int32_t HourCentiseconds(Door& d);
 // Has `duration` hundredths passed since `start` (an hour clock value)? One wrap of the hour is
 // handled, so the duration must stay below one hour.
 bool TimeIsUp(Door& d, int32_t start, int32_t duration);
-// Waits n timer ticks of 55 ms (n <= 0: no wait).
+// Waits n timer ticks of 55 ms (n <= 0: no wait); input arriving meanwhile does not cut it short.
 void DelayTicks(Door& d, int ticks);
 // Waits n retrace units. A unit stands for one vertical retrace of a 70 Hz display: 14 ms.
 void RetraceWait(Door& d, int count);

@@ -53,6 +53,19 @@ TEST(SimulatedClockTest, IdleRunsTheHookFirstAndAdvancesVirtualTime) {
   EXPECT_EQ(clock.IdleCalls(), 2u);
 }
 
+TEST(SimulatedClockTest, WaitingInputEndsAnIdleTurnButNotAPause) {
+  SimulatedClock clock;
+  bool waiting = true;
+  clock.SetInputWaiting([&] { return waiting; });
+  clock.Idle(250);
+  EXPECT_EQ(clock.MonotonicMs(), 1u);
+  clock.Pause(250);
+  EXPECT_EQ(clock.MonotonicMs(), 251u);
+  waiting = false;
+  clock.Idle(250);
+  EXPECT_EQ(clock.MonotonicMs(), 501u);
+}
+
 TEST(SimulatedClockTest, SetChangesTheLocalTimeButNotTheMonotonicCounter) {
   SimulatedClock clock;
   clock.Advance(5000);

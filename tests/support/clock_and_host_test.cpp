@@ -86,6 +86,27 @@ TEST_F(HostHelpersTest, DelayTicksWaitsTimerTicks) {
   }
 }
 
+struct TimedWaitCase {
+  const char* name;
+  void (*wait)(Door&);
+  uint64_t ms;
+};
+
+// A key or a caller's byte waiting ends an idle turn at once, but never a timed wait.
+TEST_F(HostHelpersTest, TimedWaitsLastTheirWholeLengthWhileInputWaits) {
+  const TimedWaitCase cases[] = {
+      {"DelayTicks", [](Door& door) { DelayTicks(door, 18); }, 18 * 55},
+      {"RetraceWait", [](Door& door) { RetraceWait(door, 10); }, 10 * kRetraceUnitMs},
+      {"ErrorBeep", [](Door& door) { ErrorBeep(door); }, 2 * 10 * kRetraceUnitMs},
+  };
+  t->clock->SetInputWaiting([] { return true; });
+  for (const auto& c : cases) {
+    uint64_t before = t->clock->MonotonicMs();
+    c.wait(d);
+    EXPECT_EQ(t->clock->MonotonicMs() - before, c.ms) << c.name;
+  }
+}
+
 TEST_F(HostHelpersTest, ShortWaitsGoThroughTheClock) {
   uint64_t before = t->clock->MonotonicMs();
   RetraceWait(d, 10);

@@ -268,6 +268,7 @@ TEST_F(FileAccessTest, LockHeldByAnotherProcessFailsAfterTwentyAttempts) {
   LockHolder holder(t->node_dir / "msginfo.bbs", 406, 2);
   ASSERT_TRUE(holder.Held());
 
+  t->clock->SetInputWaiting([] { return true; });  // a key waiting does not hurry the retries
   uint64_t idle_before = t->clock->IdleCalls();
   EXPECT_EQ(LockRegion(d, f, 406, 2, LockAction::kLock), 33);
   EXPECT_EQ(t->clock->MonotonicMs(), 19u * 500u);
