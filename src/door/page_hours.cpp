@@ -41,10 +41,11 @@ bool InsidePageHours(Door& d) {
 void ShowPageHours(Door& d) {
   const PageConfig& c = d.config;
   DisplayFile(d, c.page_hours_ansi);
+  GotoXY(d, c.page_hours_pos.column, c.page_hours_pos.row);
   SetColour(d, c.page_hours_clr.Attribute());
   for (int k = 0; k < 7; ++k) {
     int day = (k + 1) % 7;  // Monday first, Sunday last
-    GotoXY(d, c.page_hours_pos.column, c.page_hours_pos.row + k);
+    if (k > 0) GotoXY(d, c.page_hours_pos.column, c.page_hours_pos.row + k);
     OutText(d, d.session.config.PageStart(day) + " - " + d.session.config.PageEnd(day));
   }
   GotoXY(d, 1, 23);

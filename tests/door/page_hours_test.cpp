@@ -78,7 +78,17 @@ TEST(PageHoursScreen, ListsMondayToSundayAtThePosition) {
     EXPECT_EQ(screen.RowText(5 + k).substr(19, 13), std::string(monday_first[k]) + " - 23:00") << k;
     EXPECT_EQ(screen.At(5 + k, 20).attr, 0x1E);
   }
-  EXPECT_NE(t->line->Sent().find("08:00 - 23:00"), std::string::npos);
+  // The caller's terminal gets the cursor move first, then the colour, then Monday's line.
+  const std::string& sent = t->line->Sent();
+  size_t cursor = sent.find("\x1b[5;20H");
+  size_t monday = sent.find("08:00 - 23:00");
+  ASSERT_NE(cursor, std::string::npos);
+  ASSERT_NE(monday, std::string::npos);
+  ASSERT_LT(cursor, monday);
+  std::string between = sent.substr(cursor + 7, monday - cursor - 7);
+  ASSERT_FALSE(between.empty());
+  EXPECT_EQ(between.rfind("\x1b[", 0), 0u) << between;
+  EXPECT_EQ(between.back(), 'm') << between;
 }
 
 }  // namespace
