@@ -17,6 +17,8 @@ struct ConfigCase {
   std::function<void(const PageConfig&, const std::string& program_dir)> check;
 };
 
+void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+
 class ConfigurationFile : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfigurationFile, ReadsTheDefinitions) {
@@ -144,6 +146,8 @@ struct ColourSetCase {
   ColourSet expected;  // punctuation, digits, capitals, small, high, background
 };
 
+void PrintTo(const ColourSetCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
 class ColourSetValue : public ::testing::TestWithParam<ColourSetCase> {};
 
 TEST_P(ColourSetValue, FillsTheSixBytes) {
@@ -170,6 +174,8 @@ struct PairCase {
   uint8_t attribute;
 };
 
+void PrintTo(const PairCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
+
 class ColourPairValue : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(ColourPairValue, BackgroundComesFirst) {
@@ -184,6 +190,8 @@ struct PositionCase {
   const char* value;
   uint8_t column, row;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* os) { *os << '"' << c.value << '"'; }
 
 class PositionValue : public ::testing::TestWithParam<PositionCase> {};
 

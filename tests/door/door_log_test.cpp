@@ -16,6 +16,8 @@ struct LogCase {
   std::string expected;  // "-" for no file afterwards
 };
 
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
 class DoorLog : public ::testing::TestWithParam<LogCase> {};
 
 TEST_P(DoorLog, AppendsTheEntry) {

@@ -20,6 +20,8 @@ struct HoursCase {
   bool inside;
 };
 
+void PrintTo(const HoursCase& c, std::ostream* os) { *os << c.name; }
+
 class PageHours : public ::testing::TestWithParam<HoursCase> {};
 
 TEST_P(PageHours, TellsWhetherPagingIsAllowed) {

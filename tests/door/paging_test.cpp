@@ -52,6 +52,8 @@ struct BarCase {
   LocalTime start;
 };
 
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
 class PageBar : public ::testing::TestWithParam<BarCase> {};
 
 // Five seconds with a bar of 50: a character every tenth of a second, drawn once per tone of the
@@ -135,6 +137,8 @@ struct StopCase {
   uint64_t before_ms;  // the page ended before this clock time
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class PageStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(PageStop, EscFromEitherSideEndsThePage) {
@@ -174,6 +178,8 @@ struct AnswerCase {
   uint16_t answer_key;
   bool scroll_lock;
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class PageAnswer : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -51,6 +51,8 @@ struct ChatCase {
   const char* external_chat;
 };
 
+void PrintTo(const ChatCase& c, std::ostream* os) { *os << c.name; }
+
 class StartPagingDoorChat : public ::testing::TestWithParam<ChatCase> {};
 
 TEST_P(StartPagingDoorChat, AppliesTheChatProgram) {

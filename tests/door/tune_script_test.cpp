@@ -17,6 +17,8 @@ struct ToneCase {
   unsigned frequency, steps;
 };
 
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+
 class ToneLine : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(ToneLine, GivesFrequencyAndDuration) {
@@ -51,6 +53,8 @@ struct WaitCase {
   const char* text;
   unsigned steps;
 };
+
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class WaitLine : public ::testing::TestWithParam<WaitCase> {};
 
@@ -91,6 +95,8 @@ struct PlayerCase {
   uint64_t ends_at_ms;
   size_t keys_left;
 };
+
+void PrintTo(const PlayerCase& c, std::ostream* os) { *os << c.name; }
 
 class TunePlayer : public ::testing::TestWithParam<PlayerCase> {};
 

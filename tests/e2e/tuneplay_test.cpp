@@ -50,6 +50,8 @@ struct WavCase {
   const char* arguments;  // TUNE for the tune file, OUT for the WAV
 };
 
+void PrintTo(const WavCase& c, std::ostream* os) { *os << c.name; }
+
 class TuneplayWav : public ::testing::TestWithParam<WavCase> {};
 
 // 0.5 s of 440 Hz, 0.5 s of silence, 0.25 s of 880 Hz; the lines the door skips count here too.
