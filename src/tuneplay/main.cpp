@@ -33,30 +33,34 @@ Arguments ParseArguments(int argc, char** argv) {
   return a;
 }
 
-// The messages go to the local screen, and to standard output when nobody sees that screen
-// (no display, or one that shows nothing and sends error lines elsewhere).
-void Say(Door& d, const std::string& text) {
+// The messages go to the local screen, and to standard output: at once when nobody sees that
+// screen (no display, or one that shows nothing and sends error lines elsewhere), otherwise into
+// `after_display`, because the terminal's display takes its picture with it when it closes and the
+// sysop should still read them there afterwards.
+void Say(Door& d, std::string& after_display, const std::string& text) {
   d.host.screen->Write(text);
   if (d.host.display) d.host.display->Refresh(*d.host.screen);
   if (!d.host.display || d.host.error_output) {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
+  } else {
+    after_display += text;
   }
 }
 
-int Play(Door& d, const Arguments& a) {
+int Play(Door& d, const Arguments& a, std::string& after_display) {
   if (!FileExists(d, a.tune)) {
-    Say(d, a.tune + " NOT FOUND!!");
+    Say(d, after_display, a.tune + " NOT FOUND!!");
     return 0;
   }
   if (!a.wav.empty() && !(d.host.speaker = MakeWavSpeaker(a.wav, *d.host.clock))) {
     std::fprintf(stderr, "tuneplay: cannot write %s\n", a.wav.c_str());
     return 1;
   }
-  Say(d, "PLAYING " + a.tune);
+  Say(d, after_display, "PLAYING " + a.tune);
   TuneFile file;
   if (file.Open(*d.host.files, *d.host.clock, a.tune) != 0) {
-    Say(d, "\r\n" + a.tune + " CANNOT BE READ!!");
+    Say(d, after_display, "\r\n" + a.tune + " CANNOT BE READ!!");
     return 1;
   }
   PlayTuneScript(d, file, !a.wav.empty());
@@ -80,12 +84,18 @@ void MakeWavHost(Host& host) {
 
 int main(int argc, char** argv) {
   veluna::Arguments args = veluna::ParseArguments(argc, argv);
-  veluna::Door d;
-  if (!args.wav.empty()) {
-    veluna::MakeWavHost(d.host);
-  } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
-    std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
-    return 1;
-  }
-  return veluna::Play(d, args);
+  std::string after_display;
+  int code = 0;
+  {
+    veluna::Door d;
+    if (!args.wav.empty()) {
+      veluna::MakeWavHost(d.host);
+    } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
+      std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
+      return 1;
+    }
+    code = veluna::Play(d, args, after_display);
+  }  // the display closes here and gives the terminal back
+  std::fputs(after_display.c_str(), stdout);
+  return code;
 }

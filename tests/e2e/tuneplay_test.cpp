@@ -1,8 +1,13 @@
 // The real tuneplay binary: a tune written once through to a WAV file, a missing tune file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "e2e/door_process.h"
 #include "e2e/wav_reader.h"
@@ -26,6 +31,33 @@ ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments) {
   int status = ::pclose(pipe);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs tuneplay in `dir` on a terminal of its own (a pseudo-terminal as its controlling tty, so
+// its console is that terminal) and gives every byte it wrote there.
+std::string TuneplayOnTerminal(const fs::path& dir, const std::string& tune) {
+  std::string program = BinPath("tuneplay");
+  char term[] = "TERM=xterm";
+  char speaker[] = "VELUNA_SPEAKER=none";
+  char* env[] = {term, speaker, nullptr};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return "";
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) == 0) ::execle(program.c_str(), "tuneplay", tune.c_str(), nullptr, env);
+    ::_exit(127);
+  }
+  std::string written;
+  char buffer[4096];
+  for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, kExitWaitMs) > 0;) {
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // the terminal's last user has gone
+    written.append(buffer, static_cast<size_t>(n));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  ::close(master);
+  return written;
 }
 
 class TempDir {
@@ -83,6 +115,16 @@ TEST(Tuneplay, MissingTuneIsReported) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "NOSUCH.TUN NOT FOUND!!");
   EXPECT_FALSE(fs::exists(dir.Path() / "out.wav"));
+}
+
+// The terminal's display gives the screen back when tuneplay ends; the message must still be
+// there for the sysop to read, so it is the last thing written to the terminal.
+TEST(Tuneplay, MissingTuneStaysOnTheTerminal) {
+  TempDir dir;
+  std::string written = TuneplayOnTerminal(dir.Path(), "NOSUCH.TUN");
+  const std::string message = "NOSUCH.TUN NOT FOUND!!";
+  ASSERT_GE(written.size(), message.size());
+  EXPECT_EQ(written.substr(written.size() - message.size()), message);
 }
 
 TEST(Tuneplay, NoParameter) {
