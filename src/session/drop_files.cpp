@@ -137,7 +137,9 @@ void WriteUserDoes(Door& d, std::string_view activity_line) {
   }
 }
 
+// A local session leaves the node's activity file alone: it may be a live caller's.
 void DeleteUserDoes(Door& d) {
+  if (d.session.local_mode) return;
   const std::string name = UserDoesName(d);
   if (!FileExists(d, name)) return;
   constexpr int kTries = 20;

@@ -14,7 +14,7 @@ void WriteDorinfo(Door& d, bool use_handle);
 void WriteDoorSys(Door& d);
 // USERDOES.n: the activity line and CR LF, the two cut to 70 characters, replacing the contents.
 void WriteUserDoes(Door& d, std::string_view activity_line);
-// Deletes USERDOES.n, trying up to 20 times a tick apart.
+// Deletes USERDOES.n, trying up to 20 times a tick apart; nothing in a local session.
 void DeleteUserDoes(Door& d);
 
 }  // namespace veluna

@@ -195,6 +195,15 @@ TEST_F(ShellingTest, ALocalSessionWritesNoFilesButStillRunsTheProgram) {
   EXPECT_FALSE(fs::exists(t->system_dir / "USERON.BBS"));
 }
 
+TEST_F(ShellingTest, ALocalSessionLeavesTheNodesActivityFileAlone) {
+  // The activity file of a caller on the same node, whom the local session knows nothing of.
+  const fs::path user_does = t->system_dir / "USERDOES.2";
+  WriteWhole(user_does, "Reading mail\r\n");
+  d().session.local_mode = true;
+  ASSERT_EQ(RunExternal(d(), Helper("end_with"), "0"), 0);
+  EXPECT_EQ(ReadWhole(user_does), "Reading mail\r\n");
+}
+
 TEST_F(ShellingTest, RunProgramRunsTheProgramAndNothingElse) {
   d().session.time_adjustment = 5;
   ASSERT_EQ(RunProgram(d(), Helper("print_args"), "x >out.txt"), 0);
