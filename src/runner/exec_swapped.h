@@ -1,6 +1,6 @@
 #pragma once
-// The one entry for running another program. The door keeps running beside the child on this
-// host, so nothing is swapped out; the settings are taken as the door passes them and ignored.
+// The one entry for running another program. On this host the child is a process of its own and
+// the door only waits for it, so nothing is swapped out; the swap settings are taken and ignored.
 #include <cstdint>
 #include <string_view>
 
