@@ -101,12 +101,15 @@ void ReadLineSettings(Door& d) {
   Halt(d, exit_code::kStartFailure);
 }
 
-// EXITINFO.BBS read without a report: a missing or short file only means a local session.
+// EXITINFO.BBS read without a report: a missing or short file only means a local session, and
+// what a short file held is not taken for the BBS's values (pages made, page reason, ...).
 bool ReadExitInfo(Door& d) {
   HostFile file;
   const std::string name = d.session.exit_info_dir + "EXITINFO.BBS";
   if (!FileExists(d, name) || d.host.files->Open(name, OpenMode::kReadOnly, file) != 0) return false;
-  return file.ReadExact(d.session.exit_info.Data(), ExitInfoRecord::kSize) == 0;
+  if (file.ReadExact(d.session.exit_info.Data(), ExitInfoRecord::kSize) == 0) return true;
+  d.session.exit_info.Clear();
+  return false;
 }
 
 // The LIMITS.RA record of the caller's security level, or all zeros.

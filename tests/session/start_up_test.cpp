@@ -32,6 +32,29 @@ TEST(StartUpTest, WithoutExitInfoRunsTheLocalTestSession) {
   EXPECT_TRUE(s.t->error_lines.empty());
 }
 
+// A short EXITINFO.BBS is no exit information at all: nothing of what it held (here the pages
+// already made and a page reason) reaches the local test session.
+TEST(StartUpTest, ShortExitInfoLeavesTheImageZeroed) {
+  struct Case { const char* what; size_t bytes; };
+  const Case cases[] = {{"missing", 0}, {"short by one byte", ExitInfoRecord::kSize - 1},
+                        {"only the first half", ExitInfoRecord::kSize / 2}};
+  for (const Case& c : cases) {
+    Started s = Start({}, false, {}, [&c](TestDoor& t) {
+      if (c.bytes == 0) return;
+      ExitInfoRecord e = MakeExitInfo({});
+      e.SetPagesMade(3);
+      e.SetPageReason("left over");
+      WriteBytes(t.node_dir / "EXITINFO.BBS", e.Data(), c.bytes);
+    });
+    ASSERT_FALSE(s.code.has_value()) << c.what;
+    const DoorSession& ses = s.d().session;
+    EXPECT_TRUE(ses.local_mode) << c.what;
+    ExitInfoRecord expected;
+    expected.SetStatusPage(1);
+    EXPECT_EQ(ses.exit_info, expected) << c.what;
+  }
+}
+
 TEST(StartUpTest, ExitInfoFillsTheSession) {
   SampleCaller caller;
   caller.attribute2 = 0x02;  // AVATAR as well
