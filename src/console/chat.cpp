@@ -148,8 +148,10 @@ FrameRow PlainBorder(Side side) {
           {kWhite, Lines(7 + shift) + static_cast<char>(kBottomRight)}};
 }
 
+// The ten leading blanks keep the colour the row above ended in.
 FrameRow HelpLine() {
-  return {{kDarkGrey, std::string(10, ' ') + "CTRL-W "},
+  return {{kWhite, std::string(10, ' ')},
+          {kDarkGrey, "CTRL-W "},
           {kWhite, std::string(1, kDot) + ' '},
           {kLightGrey, "WiPE WiNDOW" + std::string(16, ' ')},
           {kDarkGrey, "CTRL-R "},
@@ -324,11 +326,7 @@ void SplitScreenChat(Door& d) {
       IdleTurn(d);
       continue;
     }
-    if (event.local && event.character == kEsc) return;
-    if (event.character == kBell) {
-      ChatBell(d);
-      continue;
-    }
+    if (event.character == kBell) ChatBell(d);
     if (event.local && event.character == 0) SysopExtendedKey(d, chat, event.scan_code);
     ChatWindow& w = event.local ? chat.sysop : chat.caller;
     PlaceCursor(d, w);
@@ -349,6 +347,8 @@ void SplitScreenChat(Door& d) {
       GotoXY(d, 1, w.row);
       ClearToEndOfLine(d);
     }
+    // Every key, the sysop's Esc too, has first brought the cursor to its typist's window.
+    if (event.local && c == kEsc) return;
   }
 }
 
@@ -378,11 +378,7 @@ void LineModeChat(Door& d) {
       continue;
     }
     const uint8_t c = event.character;
-    if (event.local && c == kEsc) break;
-    if (c == kBell) {
-      ChatBell(d);
-      continue;
-    }
+    if (c == kBell) ChatBell(d);
     SetForeground(d, event.local ? kYellow : kCyan);
     if (c == kBackspace && !buffer.empty()) {
       buffer.pop_back();
@@ -394,6 +390,7 @@ void LineModeChat(Door& d) {
       OutRaw(d, "\r\n");
       buffer.clear();
     }
+    if (event.local && c == kEsc) break;
   }
   WriteChatText(d, "\r\nSysop chat mode ended.", true);
   DelayTicks(d, kEndDelayTicks);

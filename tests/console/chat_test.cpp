@@ -59,6 +59,7 @@ TEST(Chat, SysopBorder) {
   EXPECT_EQ(Runs(*t, 11), (R{{kWhite, 8}, {kLightGrey, 12}, {kDarkGrey, 40}, {kLightGrey, 12}, {kWhite, 8}}));
   EXPECT_EQ(RowText(*t, 23), RowText(*t, 11));
   EXPECT_EQ(RowText(*t, 12), RowOf({{11, "CTRL-W \xF9 WiPE WiNDOW"}, {47, "CTRL-R \xF9 REDRAW SCREEN"}}));
+  for (int column = 1; column <= 10; ++column) EXPECT_EQ(AttrAt(*t, 12, column), kWhite) << column;
   EXPECT_EQ(AttrAt(*t, 12, 11), kDarkGrey);
   EXPECT_EQ(AttrAt(*t, 12, 18), kWhite);
   EXPECT_EQ(AttrAt(*t, 12, 20), kLightGrey);
@@ -207,6 +208,45 @@ TEST(Chat, AltCDoesNothingInsideTheChat) {
   Chat(*t, "");
   EXPECT_EQ(RowText(*t, 2).substr(0, 1), "x");
 }
+
+// Every key, a bell or the sysop's closing Esc too, first readies its typist's side: the cursor
+// in the typist's window (split screen), the typist's colour (line mode).
+struct TypistCase {
+  const char* name;
+  bool avatar_only;      // line mode
+  const char* sysop;     // typed at once
+  const char* caller;    // a second later
+  char marker;           // the byte sent just before what is checked
+  const char* then;      // what the caller receives next
+};
+
+class ChatTypist : public testing::TestWithParam<TypistCase> {};
+
+TEST_P(ChatTypist, IsReadiedByEveryKey) {
+  const TypistCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  if (c.avatar_only) {
+    t->door.session.ansi = false;
+    t->door.session.avatar = true;
+  }
+  t->keys->PushText(c.sysop);
+  t->line->Script(c.caller, 1000);
+  t->line->ClearSent();
+  Chat(*t, "");
+  t->line->Flush();
+  const std::string& sent = t->line->Sent();
+  const size_t at = sent.find(c.marker);
+  ASSERT_NE(at, std::string::npos);
+  const std::string then = c.then;
+  EXPECT_EQ(sent.substr(at + 1, then.size()), then);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chat, ChatTypist,
+    testing::Values(TypistCase{"sysops_esc_goes_to_the_sysops_window", false, "hi", "ab", 'b', "\x1b[2;3H"},
+                    TypistCase{"callers_bell_goes_to_the_callers_window", false, "x", "\a", '\a', "\x1b[14;1H"},
+                    TypistCase{"callers_bell_takes_the_callers_colour", true, "x", "\a", '\a', "\x16\x01\x03"}),
+    [](const testing::TestParamInfo<TypistCase>& info) { return info.param.name; });
 
 TEST(Chat, BellRingsOnBothSidesAndIsNotStored) {
   auto t = MakeConsoleDoor();
