@@ -47,15 +47,6 @@ void ShowModeCursor(Door& d) {
 
 CharSet Digits() { return CharRange('0', '9'); }
 
-// TextToLong reads 0 both for a zero and for a failure; a zero is told apart by its digits.
-bool ReadNumber(std::string_view text, int32_t& value) {
-  value = TextToLong(text);
-  if (value != 0) return true;
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c == '0'; });
-}
-
 // Edits the decimal text of a number; the result is the text as edited.
 std::string EditDigits(Door& d, std::string text, int width, const CharSet& allowed) {
   EditText(d, text, width, allowed);
@@ -179,7 +170,7 @@ void EditText(Door& d, std::string& text, int width, const CharSet& allowed, boo
 void EditByte(Door& d, uint8_t& value) {
   const FieldStart at = Here(d);
   int32_t number;
-  if (!ReadNumber(EditDigits(d, WordToText(value), 3, Digits()), number)) {
+  if (!TryTextToLong(EditDigits(d, WordToText(value), 3, Digits()), number)) {
     value = 0;
     return;
   }
@@ -190,7 +181,7 @@ void EditByte(Door& d, uint8_t& value) {
 void EditWord(Door& d, uint16_t& value) {
   const FieldStart at = Here(d);
   int32_t number;
-  if (!ReadNumber(EditDigits(d, WordToText(value), 5, Digits()), number)) {
+  if (!TryTextToLong(EditDigits(d, WordToText(value), 5, Digits()), number)) {
     value = 0;
     return;
   }
@@ -204,7 +195,7 @@ void EditInteger(Door& d, int16_t& value) {
   allowed.set('-');
   int32_t number;
   // The current value is shown as its unsigned 16-bit reading.
-  while (!ReadNumber(EditDigits(d, WordToText(static_cast<uint16_t>(value)), 5, allowed), number)) {
+  while (!TryTextToLong(EditDigits(d, WordToText(static_cast<uint16_t>(value)), 5, allowed), number)) {
     value = 0;
     Goto(d, at, 1);
     ErrorBeep(d);
@@ -216,7 +207,7 @@ void EditInteger(Door& d, int16_t& value) {
 void EditLong(Door& d, int32_t& value) {
   const FieldStart at = Here(d);
   const std::string edited = EditDigits(d, LongToText(value), 8, Digits());
-  if (!ReadNumber(edited, value)) value = 0;
+  if (!TryTextToLong(edited, value)) value = 0;
   BlankAfter(d, at, edited.size(), 8);
 }
 
