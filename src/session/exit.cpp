@@ -23,6 +23,7 @@ constexpr uint8_t kErrorColour = 12;
 constexpr size_t kMaxEntry = 255;
 // For a failure no error number stands for: shown as "Unknown Error".
 constexpr int kUnknownErrorNumber = 217;
+constexpr int kModemGuardMs = 3000;
 
 void Beep(Door& d, int on_ticks, int off_ticks) {
   d.host.speaker->Tone(1000);
@@ -128,11 +129,13 @@ bool HangUp(Door& d) {
   FossilSetDtr(d, port, false);
   DelayTicks(d, 18);
   FossilSetDtr(d, port, true);
+  // The modem takes "+++" as its escape only after quiet on the line before and after it, so
+  // these waits run their whole length even while the caller's bytes keep arriving.
   for (int attempt = 0; attempt < 3 && FossilCarrier(d, port); ++attempt) {
     FossilSendText(d, port, "+++");
-    d.host.clock->Idle(3000);
+    d.host.clock->Pause(kModemGuardMs);
     FossilSendText(d, port, "ATH0\r\n");
-    d.host.clock->Idle(3000);
+    d.host.clock->Pause(kModemGuardMs);
   }
   return !FossilCarrier(d, port);
 }

@@ -247,21 +247,26 @@ class ModemLine : public Line {
   int commands_ = 0;
 };
 
+// The caller keeps typing meanwhile: the waits around "+++" still last their whole 3 s each,
+// or the modem would not take it as its escape.
 TEST(HangUpTest, DropsDtrThenCommandsTheModemWhileTheCarrierStays) {
-  struct Case { int hang_up_after; const char* sent; bool gone; };
+  struct Case { int hang_up_after; const char* sent; bool gone; uint64_t ms; };
   const Case cases[] = {
-      {1, "+++ATH0\r\n", true},
-      {2, "+++ATH0\r\n+++ATH0\r\n", true},
-      {9, "+++ATH0\r\n+++ATH0\r\n+++ATH0\r\n", false},
+      {1, "+++ATH0\r\n", true, 18 * 55 + 6000},
+      {2, "+++ATH0\r\n+++ATH0\r\n", true, 18 * 55 + 12000},
+      {9, "+++ATH0\r\n+++ATH0\r\n+++ATH0\r\n", false, 18 * 55 + 18000},
   };
   for (const Case& c : cases) {
     Started s = Start();
     auto modem = std::make_unique<ModemLine>(c.hang_up_after);
     ModemLine* m = modem.get();
     s.d().host.line = std::move(modem);
+    s.t->clock->SetInputWaiting([] { return true; });
+    const uint64_t start = s.t->clock->MonotonicMs();
     EXPECT_EQ(HangUp(s.d()), c.gone);
     EXPECT_EQ(m->dtr, "01");
     EXPECT_EQ(m->sent, c.sent);
+    EXPECT_EQ(s.t->clock->MonotonicMs() - start, c.ms) << c.sent;
   }
 }
 
