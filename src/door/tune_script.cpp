@@ -55,7 +55,7 @@ std::string_view NextBuiltInTuneLine(std::string_view previous_rest) {
 
 void PlayTone(Speaker& speaker, Clock& clock, const ToneStep& tone, bool muted) {
   if (!muted && tone.frequency >= kLowestFrequency) speaker.Tone(tone.frequency);
-  clock.Idle(static_cast<int>(tone.steps) * 10);
+  clock.Pause(static_cast<int>(tone.steps) * 10);
   speaker.Off();
 }
 
@@ -73,7 +73,7 @@ int TuneFile::NextLine(std::string& line, bool& wrapped) {
     // Past the last line: the script starts over at its top. An empty file gives empty lines.
     wrapped = true;
     uint64_t pass_ms = clock_->MonotonicMs() - pass_start_ms_;
-    if (pass_ms < kShortestPassMs) clock_->Idle(static_cast<int>(kShortestPassMs - pass_ms));
+    if (pass_ms < kShortestPassMs) clock_->Pause(static_cast<int>(kShortestPassMs - pass_ms));
     pass_start_ms_ = clock_->MonotonicMs();
     if (int error = files_->Open(name_, OpenMode::kReadOnly, file_); error != 0) return error;
     if (!file_.ReadLine(line)) line.clear();
@@ -108,7 +108,7 @@ void PlayTuneScript(Door& d, TuneFile& file, bool once_through) {
       left = tone->rest;
     }
     if (std::optional<unsigned> wait = ParseWaitSteps(left)) {
-      clock.Idle(static_cast<int>(*wait) * 10);
+      clock.Pause(static_cast<int>(*wait) * 10);
       if (EscAfterStep(d)) return;
     }
   }

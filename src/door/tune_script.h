@@ -33,7 +33,8 @@ std::optional<unsigned> ParseWaitSteps(std::string_view text);
 // previous line ("" before the first).
 std::string_view NextBuiltInTuneLine(std::string_view previous_rest);
 
-// Sounds the tone (unless muted or below 19 Hz) for its duration through the clock, then silence.
+// Sounds the tone (unless muted or below 19 Hz) for its whole duration, whatever input arrives
+// meanwhile, then silence.
 void PlayTone(Speaker& speaker, Clock& clock, const ToneStep& tone, bool muted);
 
 // A tune file read line by line, starting over at its top after the last line. A pass through

@@ -35,6 +35,12 @@ inline SpeakerLog SpeakerEvents(const TestDoor& t) {
 
 inline std::string SystemLogText(const TestDoor& t) { return ReadTextFile(t.system_dir / "RA.LOG"); }
 
+// From now on the clock's idle turns end early while a key or a caller's byte is waiting, as the
+// real clock's do; timed pauses still last their whole length.
+inline void EndIdleOnInput(TestDoor& t) {
+  t.clock->SetInputWaiting([&t] { return t.keys->KeyPressed() || t.line->DataReady(); });
+}
+
 constexpr const char* kTestCaller = "Mira Holloway";
 constexpr const char* kTestHandle = "Wren";
 

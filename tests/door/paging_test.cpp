@@ -19,6 +19,7 @@ std::unique_ptr<TestDoor> MakePager(uint8_t bar_length, const TestDoorOptions& o
   c.page_win_length = bar_length;
   c.page_win_char = kBarChar;
   c.page_win_char_clr = {14, 1};
+  EndIdleOnInput(*t);
   return t;
 }
 
@@ -103,6 +104,9 @@ TEST(PageSysop, ZeroSecondsNeitherSoundsNorLogs) {
 TEST(PageSysop, PlaysTheTuneFile) {
   auto t = MakePager(50);
   WriteTextFile(t->node_dir / "PAGE.TUN", "TONE 523 30\r\nREM a rest\r\nTONE 659 20\r\n");
+  // Two bytes typed during the first tone: one is read after it, the other waits through the
+  // second tone, which still keeps its length.
+  t->line->Script("xy", 100);
   RunUntilHalt(*t, [](Door& d) { PageSysop(d, "PAGE.TUN", 1); });
   SpeakerLog events = SpeakerEvents(*t);
   ASSERT_GE(events.size(), 6u);
