@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "door/door_fixture.h"
@@ -132,6 +134,12 @@ TEST(ConfigurationFile, MissingSectionKeepsTheRecord) {
 TEST(ConfigurationFile, MissingFileEndsTheDoorWithCodeOne) {
   auto t = MakePagingDoor();
   EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { ReadConfiguration(d, "DEFINITIONS"); }), 1);
+  ASSERT_EQ(t->error_lines.size(), 1u);
+  const std::string& line = t->error_lines[0];
+  EXPECT_EQ(line.rfind("! ERROR 002 : ", 0), 0u) << line;
+  std::string path = DirText(t->program_dir) + "VELUNA!.CTL";
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+  EXPECT_NE(line.find(path + " NOT FOUND"), std::string::npos) << line;
 }
 
 TEST(ConfigurationFile, NameFoundInAnyCase) {
