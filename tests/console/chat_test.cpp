@@ -248,6 +248,42 @@ INSTANTIATE_TEST_SUITE_P(
                     TypistCase{"callers_bell_takes_the_callers_colour", true, "x", "\a", '\a', "\x16\x01\x03"}),
     [](const testing::TestParamInfo<TypistCase>& info) { return info.param.name; });
 
+// Alt-E and Alt-J of the sysop inside the split screen: the chat serves them itself and draws its
+// screen again for both sides afterwards, the caller's text still in place.
+struct ChatHotKeyCase {
+  const char* name;
+  bool local_mode;
+  std::vector<uint16_t> keys;  // a second into the chat
+  bool drawn_again;
+};
+
+class ChatHotKey : public testing::TestWithParam<ChatHotKeyCase> {};
+
+TEST_P(ChatHotKey, DrawsTheChatAgain) {
+  const ChatHotKeyCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  t->door.session.local_mode = c.local_mode;
+  t->env->Set("COMSPEC", "/bin/true");
+  for (uint16_t k : c.keys) t->keys->Push(k, 1000);
+  t->line->ClearSent();
+  Chat(*t, "kept");
+  t->line->Flush();
+  const std::string& sent = t->line->Sent();
+  const size_t first = sent.find("REDRAW SCREEN");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(sent.find("REDRAW SCREEN", first + 1) != std::string::npos, c.drawn_again);
+  EXPECT_EQ(RowText(*t, 1).substr(0, 1), "\xDA");
+  EXPECT_EQ(RowText(*t, 14), RowOf({{1, "kept"}}));
+  EXPECT_EQ(RowText(*t, 24).substr(0, 13), "Mira Holloway");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chat, ChatHotKey,
+    testing::Values(ChatHotKeyCase{"alt_e_edits_the_user", false, {key::Alt('E'), key::kEsc}, true},
+                    ChatHotKeyCase{"no_alt_e_in_a_local_session", true, {key::Alt('E')}, false},
+                    ChatHotKeyCase{"alt_j_shells", false, {key::Alt('J')}, true}),
+    [](const testing::TestParamInfo<ChatHotKeyCase>& info) { return info.param.name; });
+
 TEST(Chat, BellRingsOnBothSidesAndIsNotStored) {
   auto t = MakeConsoleDoor();
   t->line->ClearSent();
