@@ -148,14 +148,13 @@ FrameRow PlainBorder(Side side) {
           {kWhite, Lines(7 + shift) + static_cast<char>(kBottomRight)}};
 }
 
-// The ten leading blanks keep the colour the row above ended in.
+// Each colour takes the run of blanks in front of its words.
 FrameRow HelpLine() {
-  return {{kWhite, std::string(10, ' ')},
-          {kDarkGrey, "CTRL-W "},
-          {kWhite, std::string(1, kDot) + ' '},
-          {kLightGrey, "WiPE WiNDOW" + std::string(16, ' ')},
-          {kDarkGrey, "CTRL-R "},
-          {kWhite, std::string(1, kDot) + ' '},
+  return {{kDarkGrey, std::string(10, ' ') + "CTRL-W"},
+          {kWhite, std::string(" ") + kDot + ' '},
+          {kLightGrey, "WiPE WiNDOW"},
+          {kDarkGrey, std::string(16, ' ') + "CTRL-R"},
+          {kWhite, std::string(" ") + kDot + ' '},
           {kLightGrey, "REDRAW SCREEN"}};
 }
 

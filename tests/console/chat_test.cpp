@@ -59,10 +59,13 @@ TEST(Chat, SysopBorder) {
   EXPECT_EQ(Runs(*t, 11), (R{{kWhite, 8}, {kLightGrey, 12}, {kDarkGrey, 40}, {kLightGrey, 12}, {kWhite, 8}}));
   EXPECT_EQ(RowText(*t, 23), RowText(*t, 11));
   EXPECT_EQ(RowText(*t, 12), RowOf({{11, "CTRL-W \xF9 WiPE WiNDOW"}, {47, "CTRL-R \xF9 REDRAW SCREEN"}}));
-  for (int column = 1; column <= 10; ++column) EXPECT_EQ(AttrAt(*t, 12, column), kWhite) << column;
   EXPECT_EQ(AttrAt(*t, 12, 11), kDarkGrey);
   EXPECT_EQ(AttrAt(*t, 12, 18), kWhite);
   EXPECT_EQ(AttrAt(*t, 12, 20), kLightGrey);
+  // Each colour starts with the blanks before its words.
+  const R help = Runs(*t, 12);
+  EXPECT_EQ(R(help.begin(), help.begin() + 6),
+            (R{{kDarkGrey, 16}, {kWhite, 3}, {kLightGrey, 11}, {kDarkGrey, 22}, {kWhite, 3}, {kLightGrey, 13}}));
 }
 
 struct TitleCase {
