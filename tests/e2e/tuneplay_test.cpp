@@ -1,4 +1,5 @@
-// The real tuneplay binary: a tune written once through to a WAV file, a missing tune file.
+// The real tuneplay binary: a tune written once through to a WAV file, a missing tune file, and
+// playing on a terminal until a key stops it.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -33,31 +34,75 @@ ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments) {
   return run;
 }
 
-// Runs tuneplay in `dir` on a terminal of its own (a pseudo-terminal as its controlling tty, so
-// its console is that terminal) and gives every byte it wrote there.
-std::string TuneplayOnTerminal(const fs::path& dir, const std::string& tune) {
-  std::string program = BinPath("tuneplay");
-  char term[] = "TERM=xterm";
-  char speaker[] = "VELUNA_SPEAKER=none";
-  char* env[] = {term, speaker, nullptr};
-  int master = -1;
-  pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) return "";
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) == 0) ::execle(program.c_str(), "tuneplay", tune.c_str(), nullptr, env);
-    ::_exit(127);
+// tuneplay in `dir` on a terminal of its own: a pseudo-terminal as its controlling tty, so its
+// console is that terminal. Every wait is bounded; a tuneplay still running at the end is killed.
+class TerminalRun {
+ public:
+  TerminalRun(const fs::path& dir, const std::string& tune) {
+    std::string program = BinPath("tuneplay");
+    char term[] = "TERM=xterm";
+    char speaker[] = "VELUNA_SPEAKER=none";
+    char* env[] = {term, speaker, nullptr};
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) == 0) ::execle(program.c_str(), "tuneplay", tune.c_str(), nullptr, env);
+      ::_exit(127);
+    }
   }
-  std::string written;
-  char buffer[4096];
-  for (pollfd p{master, POLLIN, 0}; ::poll(&p, 1, kExitWaitMs) > 0;) {
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // the terminal's last user has gone
-    written.append(buffer, static_cast<size_t>(n));
+  ~TerminalRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
   }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  ::close(master);
-  return written;
+
+  // Reads what tuneplay writes until `text` has come; false when the terminal closed first.
+  bool ReadUntil(const std::string& text) {
+    while (written_.find(text) == std::string::npos) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    if (::write(master_, keys.data(), keys.size()) < 0) ADD_FAILURE() << "cannot type on the terminal";
+  }
+  // Reads to the end of the run; its exit code, -1 when it did not end by itself. The terminal
+  // closes only as tuneplay exits, so the wait for its status is short.
+  int Finish() {
+    while (ReadSome()) {
+    }
+    if (!ended_) return -1;
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& Written() const { return written_; }
+
+ private:
+  // One read; false when nothing came within the bound or the terminal closed (then ended_).
+  bool ReadSome() {
+    pollfd p{master_, POLLIN, 0};
+    if (master_ < 0 || ::poll(&p, 1, kExitWaitMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) {
+      ended_ = true;  // the terminal's last user has gone
+      return false;
+    }
+    written_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+  std::string written_;
+};
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 class TempDir {
@@ -117,14 +162,23 @@ TEST(Tuneplay, MissingTuneIsReported) {
   EXPECT_FALSE(fs::exists(dir.Path() / "out.wav"));
 }
 
-// The terminal's display gives the screen back when tuneplay ends; the message must still be
+// The terminal's display gives the screen back when tuneplay ends; its message must still be
 // there for the sysop to read, so it is the last thing written to the terminal.
 TEST(Tuneplay, MissingTuneStaysOnTheTerminal) {
   TempDir dir;
-  std::string written = TuneplayOnTerminal(dir.Path(), "NOSUCH.TUN");
-  const std::string message = "NOSUCH.TUN NOT FOUND!!";
-  ASSERT_GE(written.size(), message.size());
-  EXPECT_EQ(written.substr(written.size() - message.size()), message);
+  TerminalRun run(dir.Path(), "NOSUCH.TUN");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(EndsWith(run.Written(), "NOSUCH.TUN NOT FOUND!!")) << run.Written();
+}
+
+TEST(Tuneplay, PlaysOnTheTerminalUntilAKeyStopsIt) {
+  TempDir dir;
+  WriteFile(dir.Path() / "SHORT.TUN", "TONE 440 5\r\nWAIT 5\r\n");
+  TerminalRun run(dir.Path(), "SHORT.TUN");
+  ASSERT_TRUE(run.ReadUntil("PLAYING SHORT.TUN"));
+  run.Type("\x1b");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING SHORT.TUN")) << run.Written();
 }
 
 TEST(Tuneplay, NoParameter) {
