@@ -4,7 +4,6 @@
 #include "console/status_area.h"
 #include "console/user_editor.h"
 #include "door_context.h"
-#include "runner/exec_swapped.h"
 #include "session/exit.h"
 #include "session/shelling.h"
 #include "support/file_access.h"
@@ -18,7 +17,6 @@ namespace veluna {
 
 namespace {
 
-constexpr size_t kMaxExecText = 79;
 constexpr uint16_t kLockoutTextFirst = 74, kLockoutTextSecond = 75;
 constexpr uint8_t kLightRed = 12;
 constexpr int kLockoutDelayTicks = 25;
@@ -61,10 +59,7 @@ void RunConfiguredProgram(Door& d, int n) {
   SaveScreen(d, image);
   ForceColour(d, 0);
   ClearScreen(d);
-  const RunnerSettings& r = d.session.runner;
-  ExecSwapped(d, std::string_view(command.program).substr(0, kMaxExecText),
-              std::string_view(command.arguments).substr(0, kMaxExecText), r.swap_methods,
-              r.memory_needed, r.pass_environment);
+  RunProgram(d, command.program, command.arguments);
   RepaintAll(d, image);
   DrawStatusArea(d);
 }
