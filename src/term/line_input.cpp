@@ -30,11 +30,12 @@ struct Field {
   }
 
   // Characters of the text as the field shows them: by class, or masked as pattern characters.
+  // They are what a person typed, so they are shown as they are, never expanded as codes.
   void Show(std::string_view chars) {
     if (Masked()) {
       Patterns(chars.size());
     } else {
-      OutClassColoured(d, chars);
+      EchoClassColoured(d, chars);
     }
   }
 
@@ -129,16 +130,8 @@ struct Field {
     if (Length() >= max) return;
     std::string tail = c + text.substr(p - 1);
     text = text.substr(0, p - 1) + tail;
-    if (Plain()) {
-      if (Masked()) {
-        Patterns(tail.size());
-      } else {
-        OutText(d, tail);
-      }
-      OutText(d, std::string(tail.size() - 1, '\b'));
-    } else {
-      Show(tail);
-    }
+    Show(tail);
+    if (Plain()) OutText(d, std::string(tail.size() - 1, '\b'));
     ++p;
   }
 

@@ -37,8 +37,8 @@ int DrawBox(Door& d, HostFile& file) {
     line.resize(std::min(line.size(), kMaxLine));
     GotoXY(d, 1, ++row);
     OutText(d, "@X08\xB3@X0F");
-    // A leading control-A would hold the door in a wait for Enter.
-    if (!line.empty() && line[0] == 1) line[0] = ' ';
+    // The line's first control-A would hold the door in a wait for Enter.
+    if (size_t wait = line.find('\x01'); wait != std::string::npos) line[wait] = ' ';
     OutText(d, line);
     OutLine(d, std::string(std::max(80 - d.host.screen->WhereX(), 0), ' ') + "@X08\xB3");
   }

@@ -48,6 +48,21 @@ uint8_t ClassForeground(const ColourSet& set, uint8_t ch) {
   return set.punctuation;
 }
 
+void ClassColoured(Door& d, std::string_view text, void (*write)(Door&, std::string_view)) {
+  const ColourSet& set = d.term.field.colours;
+  for (char c : text) {
+    uint8_t ch = static_cast<uint8_t>(c);
+    SetColour(d, static_cast<uint8_t>(ClassForeground(set, ch) + 16 * set.background));
+    write(d, std::string_view(&c, 1));
+  }
+}
+
+// Sends unchanged and renders locally, so the local interpreter stays in step with the caller.
+void Emit(Door& d, std::string_view text) {
+  SendRemote(d, text);
+  RenderLocal(d, text);
+}
+
 void ExpandAndEmit(Door& d, std::string_view text, bool remote) {
   for (char c : text) {
     std::string out = ExpandChar(d, static_cast<uint8_t>(c));
@@ -174,13 +189,8 @@ void MoveCursorX(Door& d, int n) {
 
 void Bell(Door& d) { OutText(d, "\a"); }
 
-void OutClassColoured(Door& d, std::string_view text) {
-  const ColourSet& set = d.term.field.colours;
-  for (char c : text) {
-    uint8_t ch = static_cast<uint8_t>(c);
-    SetColour(d, static_cast<uint8_t>(ClassForeground(set, ch) + 16 * set.background));
-    OutText(d, std::string_view(&c, 1));
-  }
-}
+void OutClassColoured(Door& d, std::string_view text) { ClassColoured(d, text, OutText); }
+
+void EchoClassColoured(Door& d, std::string_view typed) { ClassColoured(d, typed, Emit); }
 
 }  // namespace veluna

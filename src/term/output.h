@@ -40,5 +40,8 @@ void MoveCursorX(Door& d, int n);            // n > 0 right, n < 0 left
 void Bell(Door& d);
 // Each character in the foreground of its class in the current field's ColourSet.
 void OutClassColoured(Door& d, std::string_view text);
+// The same for text a person typed: its characters are shown as they are, never taken as codes or
+// macros, so typing "@X1F" or "@CLS@" cannot act and a typed "@" never waits for what follows.
+void EchoClassColoured(Door& d, std::string_view typed);
 
 }  // namespace veluna

@@ -49,6 +49,13 @@ void DrawLocally(Door& d, uint8_t attr, uint8_t ch, int count) {
   for (int i = 0; i < count; ++i) DrawGlyph(*d.host.screen, ch);
 }
 
+// One cell of an image, in the current colour: a glyph as it stands, so a character such as "@",
+// control-A or control-F that a person typed is drawn again and not taken as a code or a wait.
+void SendCell(Door& d, uint8_t ch) {
+  SendRemote(d, std::string(1, static_cast<char>(ch)));
+  if (!d.term.local_output_off) DrawGlyph(*d.host.screen, ch);
+}
+
 std::string CursorRowStart(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
 
 void RepaintAnsi(Door& d, const ScreenImage& image, int height) {
@@ -184,7 +191,7 @@ void RepaintChanges(Door& d, const ScreenImage& old_image, const ScreenImage& ne
       if (ch == Char(old_image, r, c) && at == Attr(old_image, r, c)) continue;
       if (r != next_row || c != next_column) GotoXY(d, c, r);
       SetColour(d, at);
-      OutText(d, std::string(1, static_cast<char>(ch)));
+      SendCell(d, ch);
       next_row = r;
       next_column = c + 1;
     }

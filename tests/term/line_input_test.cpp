@@ -230,6 +230,44 @@ INSTANTIATE_TEST_SUITE_P(Emulations, Masked,
                          ::testing::Values(Emulation::kPlain, Emulation::kAnsi, Emulation::kAvatar),
                          [](const auto& info) { return term_test::EmulationName(info.param); });
 
+// What the caller types is echoed as it stands: codes and macros in it are never carried out, and
+// a typed "@" neither waits for more nor spoils the door's next colour code.
+struct TypedCodeCase {
+  const char* name;
+  const char* typed;
+};
+
+class TypedCodes : public ::testing::TestWithParam<TypedCodeCase> {};
+
+TEST_P(TypedCodes, AreEchoedAsTypedAndNeverCarriedOut) {
+  Field f(Emulation::kAnsi);
+  f.rig.screen().GotoXY(1, 1);
+  OutText(f.rig.d, "ABOVE");
+  f.rig.screen().GotoXY(5, 3);
+  std::string typed = GetParam().typed;
+  // The second Enter is for a prompt the typed "@Y" would show if it were carried out.
+  f.Type(typed + "\r\r");
+  EXPECT_EQ(f.Run(20), kInputEnter);
+  EXPECT_EQ(f.text, typed);
+  EXPECT_EQ(f.Shown(static_cast<int>(typed.size())), typed);
+  EXPECT_EQ(f.rig.Trimmed(1), "ABOVE");
+  std::string sent = f.rig.Sent();
+  EXPECT_NE(sent.find(typed.substr(0, 1)), std::string::npos) << sent;
+  EXPECT_EQ(sent.find(Esc("[2J")), std::string::npos) << sent;
+  // The door's own text after the field keeps its colour code.
+  f.rig.screen().GotoXY(1, 5);
+  OutText(f.rig.d, "@X0EAFTER");
+  EXPECT_EQ(f.rig.Trimmed(5), "AFTER");
+  EXPECT_EQ(f.rig.At(5, 1).attr, 0x0E);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineInput, TypedCodes,
+    ::testing::Values(TypedCodeCase{"colour_code", "@X1Fblue"}, TypedCodeCase{"clear_screen", "@CLS@"},
+                      TypedCodeCase{"prompt_file", "@Y001-002"}, TypedCodeCase{"trailing_at", "mail@"},
+                      TypedCodeCase{"lone_at", "@"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LineInput, KeysFromTheCallerEditToo) {
   Field f(Emulation::kAnsi);
   f.rig.t->line->Script("ac\x1b[Db\x7f\r");

@@ -68,11 +68,20 @@ TEST(OnlineMessage, AfterEnterTheScreenShowsExactlyWhatItShowedBefore) {
   EXPECT_EQ(m.rig.t->clock->MonotonicMs() >= 500, true);
 }
 
-TEST(OnlineMessage, OnlyTheFirstControlAIsDefused) {
+struct ControlACase {
+  const char* name;
+  const char* line;
+  const char* shown;  // the row's first 11 cells
+};
+
+class OnlineMessageControlA : public ::testing::TestWithParam<ControlACase> {};
+
+TEST_P(OnlineMessageControlA, OnlyTheFirstControlAIsDefused) {
   MessageRig m;
-  term_test::WriteFile(m.file, "\x01WAIT\x01HERE\r\n");
+  term_test::WriteFile(m.file, std::string(GetParam().line) + "\r\n");
   m.rig.t->keys->Push(key::kEnter, 100);  // ends the control-A wait inside the line
   m.rig.t->keys->Push(key::kEnter, 200);  // closes the box
+  m.rig.t->keys->Push(key::kEnter, 300);  // would end a second wait, had the line held one
   struct Watch : Display {
     std::string* row;
     void Refresh(const Screen& s) override { *row = s.RowText(2); }
@@ -82,9 +91,15 @@ TEST(OnlineMessage, OnlyTheFirstControlAIsDefused) {
   watch->row = &row;
   m.rig.d.host.display = std::move(watch);
   CheckOnlineMessage(m.rig.d);
-  EXPECT_EQ(m.rig.t->keys->Pending(), 0u);
-  EXPECT_EQ(row.substr(0, 11), "\xB3 WAITHERE ");
+  EXPECT_EQ(m.rig.t->keys->Pending(), 1u);
+  EXPECT_EQ(row.substr(0, 11), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    OnlineMessage, OnlineMessageControlA,
+    ::testing::Values(ControlACase{"at_the_start", "\x01WAIT\x01HERE", "\xB3 WAITHERE "},
+                      ControlACase{"inside_the_line", "WA\x01IT\x01HERE", "\xB3WA ITHERE "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnlineMessage, LocalModeLeavesTheFileAlone) {
   MessageRig m;

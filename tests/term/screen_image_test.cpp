@@ -146,5 +146,40 @@ TEST(RepaintChanges, AdjacentChangedCellsNeedNoCursorMove) {
   EXPECT_EQ(rig.Sent(), "\x16\x08\x01\x01" "one" "\x16\x08\x02\x06" "\x16\x01\x1F" "W");
 }
 
+// Cells hold glyphs: codes, macros and control characters in them are drawn again as they stand,
+// on both screens, and never carried out.
+struct GlyphCase {
+  const char* name;
+  const char* cells;
+};
+
+class RepaintChangesGlyphs : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(RepaintChangesGlyphs, AreSentAndDrawnAsTheyStand) {
+  TermRig rig(Emulation::kAnsi);
+  Put(rig, 2, 1, "KEEP", 0x07);
+  ScreenImage before = Saved(rig);
+  std::string cells = GetParam().cells;
+  Put(rig, 1, 1, cells, 0x0F);
+  ScreenImage after = Saved(rig);
+  rig.screen().ClrScr();
+  Put(rig, 2, 1, "KEEP", 0x07);
+  // An Enter for the wait a control-A would start if it were carried out.
+  rig.t->keys->Push(key::kEnter);
+  RepaintChanges(rig.d, before, after);
+  EXPECT_EQ(rig.Sent(), Esc("[1;1H") + Esc("[1m") + cells);
+  EXPECT_EQ(rig.RowText(1, static_cast<int>(cells.size())), cells);
+  EXPECT_EQ(rig.At(1, 1).attr, 0x0F);
+  EXPECT_EQ(rig.Trimmed(2), "KEEP");
+  EXPECT_EQ(rig.t->keys->Pending(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, RepaintChangesGlyphs,
+    ::testing::Values(GlyphCase{"colour_code", "@X1FTEXT"}, GlyphCase{"clear_screen", "@CLS@"},
+                      GlyphCase{"lone_at", "MAIL@"}, GlyphCase{"control_a", "\x01WAIT"},
+                      GlyphCase{"macro", "\x06" "A NAME"}, GlyphCase{"form_feed", "FF\x0C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace veluna
