@@ -53,20 +53,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
-}  // namespace
-
-char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
-
-std::string Cp437ToUtf8(std::string_view bytes) {
+std::string ToUtf8(std::string_view bytes, bool control_glyphs) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) {
     auto byte = static_cast<uint8_t>(c);
-    // Control codes steer the terminal (CR, LF, ESC sequences) and pass unchanged.
-    AppendUtf8(out, byte < 0x20 || byte == 0x7F ? char32_t{byte} : Cp437ToUnicode(byte));
+    bool control = byte < 0x20 || byte == 0x7F;
+    AppendUtf8(out, control && !control_glyphs ? char32_t{byte} : char32_t{kGlyphs[byte]});
   }
   return out;
 }
+}  // namespace
+
+char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
+
+// Control codes steer the terminal (CR, LF, ESC sequences) and pass unchanged.
+std::string Cp437ToUtf8(std::string_view bytes) { return ToUtf8(bytes, false); }
+
+std::string Cp437GlyphsToUtf8(std::string_view bytes) { return ToUtf8(bytes, true); }
 
 int UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x80) return static_cast<int>(code_point);

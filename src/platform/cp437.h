@@ -10,6 +10,8 @@ namespace veluna {
 char32_t Cp437ToUnicode(uint8_t byte);
 // Text for a UTF-8 terminal or log: control codes (below 0x20, 0x7F) pass unchanged.
 std::string Cp437ToUtf8(std::string_view bytes);
+// Text as the PC showed it on screen: every byte its glyph, the control codes' pictures too.
+std::string Cp437GlyphsToUtf8(std::string_view bytes);
 // The CP437 byte of a code point, or -1 when code page 437 has no such glyph.
 int UnicodeToCp437(char32_t code_point);
 

@@ -71,6 +71,7 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   int rows = 25;
   if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows)) return false;
   host.screen = std::make_unique<Screen>(rows);
+  host.display->Refresh(*host.screen);  // the display knows its screen from the start
   std::string speaker = host.env->Get("VELUNA_SPEAKER").value_or("");
   host.speaker = MakeSpeaker(speaker.empty() ? "auto" : speaker, *host.clock, error);
   if (!host.speaker) return false;

@@ -46,15 +46,35 @@ struct TtySession {
   bool sixteen_colours = false;
   bool redraw_all = true;  // after a resize or a child program, nothing on the terminal is known
   std::map<int, uint16_t> extra_codes;
+  std::string parting_text;  // written once the terminal is given back
 
   ~TtySession() {
     if (screen != nullptr) {
       endwin();
       delscreen(screen);
     }
-    if (tty != nullptr) std::fclose(tty);
+    if (tty != nullptr) {
+      std::fputs(parting_text.c_str(), tty);
+      std::fclose(tty);
+    }
   }
 };
+
+// The rows of the screen as text, up to the last row that holds anything.
+std::string ScreenText(const Screen& screen) {
+  std::string text, blank_rows;
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    std::string cells = screen.RowText(row);
+    cells.erase(cells.find_last_not_of(std::string(" \0", 2)) + 1);
+    if (cells.empty()) {
+      blank_rows += "\r\n";
+    } else {
+      text += blank_rows + Cp437GlyphsToUtf8(cells) + "\r\n";
+      blank_rows.clear();
+    }
+  }
+  return text;
+}
 
 // ncursesw needs a UTF-8 character type to draw the glyphs; the rest of the locale stays "C".
 void UseUtf8CharacterType() {
@@ -90,11 +110,18 @@ void SetUpExtraKeys(TtySession& s) {
   }
 }
 
+// What the door's screen holds when the door ends stays readable on the terminal, as a PC's screen
+// kept it (a start-up failure's red line among it). The terminal's alternate screen, where the
+// display draws, goes with the end, so the text is written again on the terminal's own screen.
 class TtyDisplay : public Display {
  public:
   explicit TtyDisplay(std::shared_ptr<TtySession> session) : s_(std::move(session)) {}
+  ~TtyDisplay() override {
+    if (last_screen_ != nullptr) s_->parting_text = ScreenText(*last_screen_);
+  }
 
   void Refresh(const Screen& screen) override {
+    last_screen_ = &screen;
     if (!s_->redraw_all && screen.Version() == drawn_version_) return;
     bool everything = s_->redraw_all || screen.Rows() != drawn_rows_;
     if (everything) {
@@ -143,6 +170,7 @@ class TtyDisplay : public Display {
   }
 
   std::shared_ptr<TtySession> s_;
+  const Screen* last_screen_ = nullptr;  // the host's screen, which outlives its display
   std::vector<Cell> shadow_;
   uint64_t drawn_version_ = 0;
   int drawn_rows_ = 0;

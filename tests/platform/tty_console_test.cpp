@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/display.h"
@@ -140,6 +141,55 @@ TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
   close(master);
   close(report[0]);
   close(go[1]);
+}
+
+// Everything the terminal is sent until the program on it has ended.
+std::string ReadUntilEnd(int master) {
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    pollfd wait{master, POLLIN, 0};
+    if (poll(&wait, 1, kGuardMs) <= 0) return output;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return output;  // EIO once the last holder of the terminal is gone
+    output.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The door on the sysop's terminal, without CONFIG.RA: its red line is what the sysop is left
+// with, so it is written after the terminal has left the screen the door drew on.
+TEST(TtyConsoleTest, WhatTheScreenHoldsAtTheEndStaysOnTheTerminal) {
+  namespace fs = std::filesystem;
+  std::string dir = (fs::temp_directory_path() / "veluna-tty-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  fs::create_directory(fs::path(dir) / "system");
+  fs::create_directory(fs::path(dir) / "node");
+  winsize size{25, 80, 0, 0};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir((fs::path(dir) / "node").c_str()) != 0) _exit(99);
+    setenv("TERM", "xterm", 1);
+    setenv("RA", (fs::path(dir) / "system").c_str(), 1);
+    setenv("VELUNA_CONSOLE", "tty", 1);
+    setenv("VELUNA_SPEAKER", "none", 1);
+    unsetenv("VELUNA_LINE");
+    execl(VELUNA_BIN_DIR "/veluna", "veluna", "-L", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  const std::string output = ReadUntilEnd(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  fs::remove_all(dir);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const size_t line = output.rfind("CONFIG.RA NOT FOUND");
+  ASSERT_NE(line, std::string::npos) << output;
+  EXPECT_NE(output.rfind("! ERROR 002 : ", line), std::string::npos);
+  const size_t main_screen = output.rfind("\033[?1049l");  // xterm's way back from the alternate screen
+  ASSERT_NE(main_screen, std::string::npos) << output;
+  EXPECT_GT(line, main_screen) << output;
 }
 
 }  // namespace
