@@ -10,7 +10,6 @@ namespace veluna {
 
 namespace {
 
-constexpr size_t kMaxPath = 79;
 constexpr size_t kMaxLine = 79;    // longer lines are read up to here
 constexpr size_t kMaxValue = 100;
 constexpr std::string_view kDoorMacro = "@DOOR\\";
@@ -36,55 +35,65 @@ std::string_view TakeItem(std::string_view& rest) {
   return item;
 }
 
-using Store = void (*)(PageConfig&, std::string_view);
+// A key's value. `host_extra` is what the program directory put in for "@DOOR\" adds beyond the six
+// characters it replaced: the BBS files' lengths count the value as written, so a long host
+// directory does not cut the file name off the end.
+struct Value {
+  std::string text;
+  size_t host_extra = 0;
+};
+
+std::string Text(const Value& v, size_t max) { return Cut(v.text, max + v.host_extra); }
+
+using Store = void (*)(PageConfig&, const Value&);
 struct Key {
   std::string_view name;
   Store store;
 };
 
 const Key kKeys[] = {
-    {"LOGFILE", [](PageConfig& c, std::string_view v) { c.log_file = Cut(v, kPageText); }},
-    {"CHATPROGRAM", [](PageConfig& c, std::string_view v) { c.chat_program = Cut(v, kChatProgram); }},
-    {"LEAVEMSGAREA", [](PageConfig& c, std::string_view v) {
-       c.leave_msg_area = static_cast<uint16_t>(NumberIn(v, 65535));
+    {"LOGFILE", [](PageConfig& c, const Value& v) { c.log_file = Text(v, kPageText); }},
+    {"CHATPROGRAM", [](PageConfig& c, const Value& v) { c.chat_program = Text(v, kChatProgram); }},
+    {"LEAVEMSGAREA", [](PageConfig& c, const Value& v) {
+       c.leave_msg_area = static_cast<uint16_t>(NumberIn(v.text, 65535));
      }},
-    {"INPUTANSI", [](PageConfig& c, std::string_view v) { c.input_ansi = Cut(v, kPageText); }},
-    {"INPUTPOS", [](PageConfig& c, std::string_view v) { c.input_pos = ParsePosition(v); }},
-    {"INPUTCLR", [](PageConfig& c, std::string_view v) { c.input_clr = ParseColourSet(v); }},
-    {"INPUTLENGTH", [](PageConfig& c, std::string_view v) { c.input_length = ByteOf(v); }},
-    {"INPUTPATT", [](PageConfig& c, std::string_view v) { c.input_patt = CharOf(v, ' '); }},
-    {"INPUTPATTCLR", [](PageConfig& c, std::string_view v) { c.input_patt_clr = ParseColourPair(v); }},
-    {"PAGINGANSI", [](PageConfig& c, std::string_view v) { c.paging_ansi = Cut(v, kPageText); }},
-    {"PAGEWINPOS", [](PageConfig& c, std::string_view v) { c.page_win_pos = ParsePosition(v); }},
-    {"PAGEWINLENGTH", [](PageConfig& c, std::string_view v) { c.page_win_length = ByteOf(v); }},
-    {"PAGEWINCHAR", [](PageConfig& c, std::string_view v) {
-       c.page_win_char = CharOf(v, static_cast<char>(kSmallSquare));
+    {"INPUTANSI", [](PageConfig& c, const Value& v) { c.input_ansi = Text(v, kPageText); }},
+    {"INPUTPOS", [](PageConfig& c, const Value& v) { c.input_pos = ParsePosition(v.text); }},
+    {"INPUTCLR", [](PageConfig& c, const Value& v) { c.input_clr = ParseColourSet(v.text); }},
+    {"INPUTLENGTH", [](PageConfig& c, const Value& v) { c.input_length = ByteOf(v.text); }},
+    {"INPUTPATT", [](PageConfig& c, const Value& v) { c.input_patt = CharOf(v.text, ' '); }},
+    {"INPUTPATTCLR", [](PageConfig& c, const Value& v) { c.input_patt_clr = ParseColourPair(v.text); }},
+    {"PAGINGANSI", [](PageConfig& c, const Value& v) { c.paging_ansi = Text(v, kPageText); }},
+    {"PAGEWINPOS", [](PageConfig& c, const Value& v) { c.page_win_pos = ParsePosition(v.text); }},
+    {"PAGEWINLENGTH", [](PageConfig& c, const Value& v) { c.page_win_length = ByteOf(v.text); }},
+    {"PAGEWINCHAR", [](PageConfig& c, const Value& v) {
+       c.page_win_char = CharOf(v.text, static_cast<char>(kSmallSquare));
      }},
-    {"PAGEWINCHARCLR", [](PageConfig& c, std::string_view v) { c.page_win_char_clr = ParseColourPair(v); }},
-    {"PAGETUNE", [](PageConfig& c, std::string_view v) { c.page_tune = Cut(v, kPageText); }},
-    {"VIPTUNE", [](PageConfig& c, std::string_view v) { c.vip_tune = Cut(v, kPageText); }},
-    {"SELECTANSI", [](PageConfig& c, std::string_view v) { c.select_ansi = Cut(v, kPageText); }},
-    {"SELECTWINPOS", [](PageConfig& c, std::string_view v) { c.select_win_pos = ParsePosition(v); }},
-    {"SELECTWINWIDTH", [](PageConfig& c, std::string_view v) { c.select_win_width = ByteOf(v); }},
-    {"SELECTLBARCLR", [](PageConfig& c, std::string_view v) { c.select_lbar_clr = ParseColourSet(v); }},
-    {"SELECTNORMCLR", [](PageConfig& c, std::string_view v) { c.select_norm_clr = ParseColourSet(v); }},
-    {"SELECTEMERGENCY", [](PageConfig& c, std::string_view v) { c.select_entries[0] = Cut(v, kPageText); }},
-    {"SELECTMSG2SYSOP", [](PageConfig& c, std::string_view v) { c.select_entries[1] = Cut(v, kPageText); }},
-    {"SELECTQUIT", [](PageConfig& c, std::string_view v) { c.select_entries[2] = Cut(v, kPageText); }},
-    {"EMERGENCYANSI", [](PageConfig& c, std::string_view v) { c.emergency_ansi = Cut(v, kPageText); }},
-    {"EMERGENCYPWD", [](PageConfig& c, std::string_view v) { c.emergency_pwd = Cut(v, kPageText); }},
-    {"EMPWDINPUTPOS", [](PageConfig& c, std::string_view v) { c.em_pwd_input_pos = ParsePosition(v); }},
-    {"EMPWDINPUTCLR", [](PageConfig& c, std::string_view v) { c.em_pwd_input_clr = ParseColourSet(v); }},
-    {"EMPWDINPUTLEN", [](PageConfig& c, std::string_view v) { c.em_pwd_input_len = ByteOf(v); }},
-    {"EMPWDPATT", [](PageConfig& c, std::string_view v) { c.em_pwd_patt = CharOf(v, ' '); }},
-    {"EMPWDPATTCLR", [](PageConfig& c, std::string_view v) { c.em_pwd_patt_clr = ParseColourPair(v); }},
-    {"EMERGENCYTUNE", [](PageConfig& c, std::string_view v) { c.emergency_tune = Cut(v, kPageText); }},
-    {"EMPAGEDURATION", [](PageConfig& c, std::string_view v) { c.em_page_duration = ByteOf(v); }},
-    {"EMPWDFALSE", [](PageConfig& c, std::string_view v) { c.em_pwd_false = Cut(v, kPageText); }},
-    {"OVERTRYANSI", [](PageConfig& c, std::string_view v) { c.overtry_ansi = Cut(v, kPageText); }},
-    {"PAGEHOURSANSI", [](PageConfig& c, std::string_view v) { c.page_hours_ansi = Cut(v, kPageText); }},
-    {"PAGEHOURSPOS", [](PageConfig& c, std::string_view v) { c.page_hours_pos = ParsePosition(v); }},
-    {"PAGEHOURSCLR", [](PageConfig& c, std::string_view v) { c.page_hours_clr = ParseColourPair(v); }},
+    {"PAGEWINCHARCLR", [](PageConfig& c, const Value& v) { c.page_win_char_clr = ParseColourPair(v.text); }},
+    {"PAGETUNE", [](PageConfig& c, const Value& v) { c.page_tune = Text(v, kPageText); }},
+    {"VIPTUNE", [](PageConfig& c, const Value& v) { c.vip_tune = Text(v, kPageText); }},
+    {"SELECTANSI", [](PageConfig& c, const Value& v) { c.select_ansi = Text(v, kPageText); }},
+    {"SELECTWINPOS", [](PageConfig& c, const Value& v) { c.select_win_pos = ParsePosition(v.text); }},
+    {"SELECTWINWIDTH", [](PageConfig& c, const Value& v) { c.select_win_width = ByteOf(v.text); }},
+    {"SELECTLBARCLR", [](PageConfig& c, const Value& v) { c.select_lbar_clr = ParseColourSet(v.text); }},
+    {"SELECTNORMCLR", [](PageConfig& c, const Value& v) { c.select_norm_clr = ParseColourSet(v.text); }},
+    {"SELECTEMERGENCY", [](PageConfig& c, const Value& v) { c.select_entries[0] = Text(v, kPageText); }},
+    {"SELECTMSG2SYSOP", [](PageConfig& c, const Value& v) { c.select_entries[1] = Text(v, kPageText); }},
+    {"SELECTQUIT", [](PageConfig& c, const Value& v) { c.select_entries[2] = Text(v, kPageText); }},
+    {"EMERGENCYANSI", [](PageConfig& c, const Value& v) { c.emergency_ansi = Text(v, kPageText); }},
+    {"EMERGENCYPWD", [](PageConfig& c, const Value& v) { c.emergency_pwd = Text(v, kPageText); }},
+    {"EMPWDINPUTPOS", [](PageConfig& c, const Value& v) { c.em_pwd_input_pos = ParsePosition(v.text); }},
+    {"EMPWDINPUTCLR", [](PageConfig& c, const Value& v) { c.em_pwd_input_clr = ParseColourSet(v.text); }},
+    {"EMPWDINPUTLEN", [](PageConfig& c, const Value& v) { c.em_pwd_input_len = ByteOf(v.text); }},
+    {"EMPWDPATT", [](PageConfig& c, const Value& v) { c.em_pwd_patt = CharOf(v.text, ' '); }},
+    {"EMPWDPATTCLR", [](PageConfig& c, const Value& v) { c.em_pwd_patt_clr = ParseColourPair(v.text); }},
+    {"EMERGENCYTUNE", [](PageConfig& c, const Value& v) { c.emergency_tune = Text(v, kPageText); }},
+    {"EMPAGEDURATION", [](PageConfig& c, const Value& v) { c.em_page_duration = ByteOf(v.text); }},
+    {"EMPWDFALSE", [](PageConfig& c, const Value& v) { c.em_pwd_false = Text(v, kPageText); }},
+    {"OVERTRYANSI", [](PageConfig& c, const Value& v) { c.overtry_ansi = Text(v, kPageText); }},
+    {"PAGEHOURSANSI", [](PageConfig& c, const Value& v) { c.page_hours_ansi = Text(v, kPageText); }},
+    {"PAGEHOURSPOS", [](PageConfig& c, const Value& v) { c.page_hours_pos = ParsePosition(v.text); }},
+    {"PAGEHOURSCLR", [](PageConfig& c, const Value& v) { c.page_hours_clr = ParseColourPair(v.text); }},
 };
 
 // One line of the file as the reader sees it: at most kMaxLine characters, cut before any ";".
@@ -102,14 +111,17 @@ bool IsSectionHeader(std::string line, std::string_view section) {
 
 // Trimmed, with one double quote taken off each end, "@DOOR\" (first one, any case) made the
 // program directory.
-std::string ValueText(const Door& d, std::string_view raw) {
-  std::string value(raw.substr(0, kMaxValue));
-  TrimSpaces(value);
-  if (!value.empty() && value.front() == '"') value.erase(0, 1);
-  if (!value.empty() && value.back() == '"') value.pop_back();
-  if (size_t at = UpperText(value).find(kDoorMacro); at != std::string::npos) {
-    value.replace(at, kDoorMacro.size(), d.session.program_dir);
-    if (value.size() > kMaxValue) value.resize(kMaxValue);
+Value ValueText(const Door& d, std::string_view raw) {
+  Value value{std::string(raw.substr(0, kMaxValue))};
+  std::string& text = value.text;
+  TrimSpaces(text);
+  if (!text.empty() && text.front() == '"') text.erase(0, 1);
+  if (!text.empty() && text.back() == '"') text.pop_back();
+  if (size_t at = UpperText(text).find(kDoorMacro); at != std::string::npos) {
+    const std::string& dir = d.session.program_dir;
+    text.replace(at, kDoorMacro.size(), dir);
+    value.host_extra = dir.size() > kDoorMacro.size() ? dir.size() - kDoorMacro.size() : 0;
+    text = Text(value, kMaxValue);
   }
   return value;
 }
@@ -124,7 +136,7 @@ void StoreKeyLine(Door& d, const std::string& line, bool& end_of_section) {
     key = UpperText(key);
     raw = std::string_view(line).substr(equals + 1);
   }
-  std::string value = ValueText(d, raw);
+  Value value = ValueText(d, raw);
   for (const Key& k : kKeys) {
     if (k.name == key) k.store(d.config, value);
   }
@@ -134,7 +146,7 @@ void StoreKeyLine(Door& d, const std::string& line, bool& end_of_section) {
 }  // namespace
 
 std::string ConfigurationPath(const Door& d) {
-  return Cut(d.session.program_dir + "VELUNA!.CTL", kMaxPath);
+  return d.session.program_dir + "VELUNA!.CTL";
 }
 
 void ReadConfiguration(Door& d, std::string_view section) {

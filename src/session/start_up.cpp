@@ -220,7 +220,9 @@ void InitDoorEnvironment(Door& d) {
   s.last_time_check_minute = MinuteOfDay(d);
   CursorUnderline(d);
 
-  std::string ra = CutPath(d.host.env->Get("RA").value_or(""));
+  // Host paths are not held to the 79 characters of the BBS files: on this host a cut path would
+  // name another file.
+  std::string ra = d.host.env->Get("RA").value_or("");
   if (ra.empty()) SetupErrorExit(d, exit_code::kStartFailure, "! Please set RA-Environment-Variable");
   s.system_dir = AddBackslash(ra);
 
@@ -243,7 +245,7 @@ void StartSession(Door& d, bool read_exit_info) {
   DoorSession& s = d.session;
   d.host.screen->SetTextAttr(7);
   s.startup_screen_rows = d.host.screen->Rows();
-  s.program_dir = CutPath(DirectoryOf(d.host.program_path));
+  s.program_dir = DirectoryOf(d.host.program_path);
   if (read_exit_info) LoadExitInfo(d);
   if (s.user.Language() == 0) s.user.SetLanguage(1);
   ReadLanguage(d);

@@ -14,7 +14,6 @@ namespace {
 constexpr size_t kMaxErrorMessage = 80;
 constexpr uint8_t kErrorAttribute = 12;  // light red on black
 
-std::string_view CutName(std::string_view name) { return name.substr(0, kMaxFileName); }
 
 // Upper-cases a-z only: the name is shown as DOS would spell it.
 std::string UpperName(std::string_view name) {
@@ -32,7 +31,7 @@ std::string_view DirectoryPart(std::string_view name) {
 }
 
 std::string FileErrorText(std::string_view name, int error_code) {
-  std::string file = UpperName(CutName(name));
+  std::string file = UpperName(name);
   std::string text = "ERROR " + PadNumber(error_code, 13) + " : ";
   switch (error_code) {
     case 2: text += file + " NOT FOUND"; break;
@@ -53,7 +52,9 @@ void ZeroFill(Bytes buffer) { std::fill(buffer.begin(), buffer.end(), uint8_t{0}
 
 bool OpenShared(Door& d, SharedFile& f, std::string_view name, uint16_t record_size, OpenMode mode) {
   f.file.Close();
-  f.name = std::string(CutName(name));
+  // Names are not cut to the 79 characters of the BBS files: on this host a longer path is common
+  // and a cut one would name another file.
+  f.name = std::string(name);
   f.record_size = record_size;
   // The host shares every open with other processes, as DOS's deny-none mode did.
   int error = d.host.files->Open(f.name, mode, f.file);
@@ -75,7 +76,7 @@ void ReportFileError(Door& d, std::string_view name, int error_code, int exit_co
 }
 
 bool FileExists(Door& d, std::string_view name_or_pattern) {
-  return d.host.files->Exists(CutName(name_or_pattern), dos::kAnyFile);
+  return d.host.files->Exists(name_or_pattern, dos::kAnyFile);
 }
 
 bool ReadRecord(Door& d, std::string_view name, Bytes buffer, uint16_t record) {

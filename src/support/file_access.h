@@ -18,7 +18,7 @@ constexpr size_t kMaxFileName = 79;
 // An open binary file with the record size positions count in.
 struct SharedFile {
   HostFile file;
-  std::string name;  // as given (cut to kMaxFileName)
+  std::string name;  // as given
   uint16_t record_size = 1;
 };
 

@@ -55,13 +55,14 @@ struct SampleBbs {
   fs::path dir;
   SampleBbsLayout layout;
 
-  explicit SampleBbs(SampleBbsOptions options = {}) {
+  // The BBS goes into `subdir` of a fresh temporary directory.
+  explicit SampleBbs(SampleBbsOptions options = {}, const fs::path& subdir = "bbs") {
     std::string pattern = (fs::temp_directory_path() / "veluna-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
     dir = pattern;
     options.door_program = BinPath("veluna");
     std::string error;
-    std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / "bbs", options, error);
+    std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / subdir, options, error);
     if (!written) throw std::runtime_error("sample BBS: " + error);
     layout = *written;
   }
@@ -136,6 +137,7 @@ class DoorProcess {
   DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
               std::vector<std::string> args = {}) {
     env["RA"] = bbs.layout.ra;
+    if (!bbs.layout.drives.empty()) env["VELUNA_DRIVES"] = bbs.layout.drives;
     env["VELUNA_LINE"] = line;
     env["VELUNA_CONSOLE"] = "none";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";

@@ -164,6 +164,19 @@ TEST(PagingDoor, CallerHangsUpDuringTheReason) {
   EXPECT_EQ(ReadFile(bbs.layout.node_dir / "EXITINFO.BBS"), exit_info_before);
 }
 
+// Host paths are not held to the 79 characters of the BBS files: the door deep in a directory
+// tree still finds its configuration (the BBS's own paths are DOS paths through the drive map).
+TEST(PagingDoor, LongHostPathsWork) {
+  SampleBbsOptions options = RemoteCaller();
+  options.paths = SamplePaths::kDos;
+  SampleBbs bbs(options, fs::path("bbs") / std::string(40, 'd') / std::string(40, 'e'));
+  ASSERT_GT(bbs.layout.door_dir.string().size(), 90u);
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received() << door.Errors();
+  door.Send("\x1b");
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+}
+
 TEST(PagingDoor, MissingConfigurationEndsWithCodeOne) {
   SampleBbs bbs(RemoteCaller());
   fs::remove(bbs.layout.door_dir / "VELUNA!.CTL");

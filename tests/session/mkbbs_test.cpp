@@ -541,17 +541,15 @@ TEST(SampleBbsTest, PathsTooLongForTheirFieldsAreRefused) {
   SampleBbsOptions dos;
   dos.paths = SamplePaths::kDos;
   // A root of 55 characters: its host paths overflow CONFIG.RA's 60-character fields, while its
-  // DOS paths fit and the door still finds its own configuration within 79 characters.
+  // DOS paths fit.
   fs::path deep = t->dir / std::string(54 - t->dir.string().size(), 'd');
   ASSERT_EQ(deep.string().size(), 55u);
   std::string error;
   EXPECT_FALSE(WriteSampleBbs(deep, {}, error));
   EXPECT_NE(error.find("DOS paths"), std::string::npos) << error;
   EXPECT_TRUE(WriteSampleBbs(deep, dos, error)) << error;
-  // Too deep for the door to find its configuration, whatever the BBS files hold.
-  fs::path deeper = t->dir / std::string(70, 'd');
-  EXPECT_FALSE(WriteSampleBbs(deeper, dos, error));
-  EXPECT_NE(error.find("VELUNA!.CTL"), std::string::npos) << error;
+  // Host paths outside the BBS files (the door's own directory, RA) have no such limit.
+  EXPECT_TRUE(WriteSampleBbs(t->dir / std::string(120, 'd'), dos, error)) << error;
 }
 
 TEST(SampleBbsTest, OptionsThatCannotStandInTheFilesAreRefused) {

@@ -79,7 +79,7 @@ TEST_F(FileAccessTest, ErrorOutputGetsTheLineInUtf8) {
 }
 
 TEST_F(FileAccessTest, MessageHoldsAtMost80Characters) {
-  const std::string name(100, 'a');  // cut to 79, and the message to 80
+  const std::string name(100, 'a');  // the message is cut to 80
   ReportFileError(d, name, 2, 0);
   const std::string message = "ERROR 002 : " + std::string(68, 'A');
   ASSERT_EQ(t->error_lines.size(), 1u);

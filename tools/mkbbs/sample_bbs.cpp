@@ -30,7 +30,6 @@ namespace {
 // Longest texts the BBS's records hold for a path (CONFIG.RA, LANGUAGE.RA and MESSAGES.RA alike),
 // and the session for the RA variable and the door's own path.
 constexpr size_t kRecordPathMax = ConfigRecord::kPathMax;
-constexpr size_t kSystemPathMax = 79;
 
 // A place in the sample, as the parts below the root: {"RA", "TXT"}.
 using Place = std::vector<std::string>;
@@ -109,18 +108,6 @@ bool PlanPaths(Plan& plan, std::string& error) {
   b.language_file = BbsSpelling(o, root, kLanguageFile, false);
   b.system_log = BbsSpelling(o, root, kSystemLog, false);
 
-  // The door finds its configuration file in its own directory, a host path in either style.
-  std::string door_config = HostPlace(root, kDoor).string() + "/VELUNA!.CTL";
-  if (door_config.size() > kSystemPathMax) {
-    error = "the door's configuration file " + door_config + " is longer than " +
-            std::to_string(kSystemPathMax) + " characters; use a shorter directory";
-    return false;
-  }
-  if (b.system.size() > kSystemPathMax) {
-    error = "the system directory " + b.system + " is longer than " +
-            std::to_string(kSystemPathMax) + " characters; use a shorter directory or DOS paths";
-    return false;
-  }
   for (const std::string* p : {&b.text, &b.msgbase, &b.attach, &b.semaphore, &b.jam_base,
                                &b.language_file, &b.system_log}) {
     if (p->size() > kRecordPathMax) {
