@@ -275,7 +275,8 @@ void LoadExitInfo(Door& d) {
 std::string AddBackslash(std::string_view path) {
   std::string text(path);
   TrimSpaces(text);
-  if (!text.empty() && text.back() != '\\') text += '\\';
+  // A host path's "/" ends its directory as well, so names joined to it stay plain host paths.
+  if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
   if (text.size() > 255) text.resize(255);
   return text;
 }

@@ -273,7 +273,7 @@ TEST(StartUpTest, DosPathsResolveThroughTheDriveMap) {
 TEST(StartUpTest, AddBackslash) {
   struct Case { const char* in; const char* out; };
   const Case cases[] = {{"", ""}, {"   ", ""}, {"C:\\RA", "C:\\RA\\"}, {" C:\\RA\\ ", "C:\\RA\\"},
-                        {"/srv/bbs", "/srv/bbs\\"}};
+                        {"/srv/bbs", "/srv/bbs\\"}, {"/srv/bbs/", "/srv/bbs/"}};
   for (const Case& c : cases) EXPECT_EQ(AddBackslash(c.in), c.out) << c.in;
 }
 
