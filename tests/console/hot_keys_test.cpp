@@ -416,6 +416,39 @@ TEST(HotKeys, NoLockoutInALocalSession) {
   EXPECT_EQ(t->door.session.user.Security(), 100);
 }
 
+// Alt-L while the session is not yet loaded (an online message waiting for Enter): the record
+// goes straight into USERS.BBS, and the exit information stays as the BBS wrote it.
+TEST(HotKeys, LockoutBeforeTheFilesAreLoadedWritesUsersBbs) {
+  auto t = StartedCaller();
+  const std::string exit_info = ReadFile(t->node_dir / "EXITINFO.BBS");
+  const std::string users_before = ReadFile(t->sample->msgbase_dir / "USERS.BBS");
+  const size_t offset = size_t{sample_bbs::kCallerRecord} * UserRecord::kSize;
+  ASSERT_GE(users_before.size(), offset + UserRecord::kSize);
+  t->door.session.files_loaded = false;
+  EXPECT_EQ(Press(*t, key::Alt('L')), exit_code::kLockout);
+  EXPECT_EQ(ReadFile(t->node_dir / "EXITINFO.BBS"), exit_info);
+  const std::string users = ReadFile(t->sample->msgbase_dir / "USERS.BBS");
+  ASSERT_EQ(users.size(), users_before.size());
+  UserRecord written;
+  std::copy_n(users.begin() + static_cast<std::ptrdiff_t>(offset), UserRecord::kSize, written.bytes.begin());
+  EXPECT_EQ(written.Name(), sample_bbs::kCallerName);
+  EXPECT_EQ(written.Security(), 0);
+  // The other records are left as they were.
+  EXPECT_EQ(users.substr(0, offset), users_before.substr(0, offset));
+  EXPECT_EQ(users.substr(offset + UserRecord::kSize), users_before.substr(offset + UserRecord::kSize));
+}
+
+// The local test session has its sysop as the caller, so the time keys work there too.
+TEST(HotKeys, TimeKeysWorkInALocalSession) {
+  auto t = StartedCaller(false);
+  ASSERT_TRUE(t->door.session.local_mode);
+  const uint16_t minutes = t->door.session.minutes_left;
+  const int16_t adjustment = t->door.session.time_adjustment;
+  EXPECT_FALSE(Press(*t, key::kCtrlUp).has_value());
+  EXPECT_EQ(t->door.session.minutes_left, minutes + 1);
+  EXPECT_EQ(t->door.session.time_adjustment, adjustment + 1);
+}
+
 TEST(HotKeys, HangUpWritesNothingBack) {
   auto t = StartedCaller();
   const std::string before = ReadFile(t->node_dir / "EXITINFO.BBS");
