@@ -304,7 +304,6 @@ void EditDateTime(Door& d, std::string& text) {
         s.Write(text);
         return;
       }
-      ShowDateTime(d, at, text);  // the completed groups
       if (bad != 0) pos = bad;
     } else if (ch == kEsc) {
       text = saved;

@@ -119,6 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeEditCase{"delete_pulls_the_next_digit", "12-25-95", {key::kDelete, kEnter}, "02-25-95"}),
     [](const testing::TestParamInfo<DateTimeEditCase>& info) { return info.param.name; });
 
+// A refused Enter only moves the cursor to the bad group; the field shows what was typed until
+// the next key changes it.
+TEST(FieldEditor, RefusedDateKeepsItsShownTextAndMarksTheBadGroup) {
+  struct Watcher : Display {
+    std::string row;
+    int column = 0;
+    void Refresh(const Screen& s) override {
+      row = s.RowText(5);
+      column = s.WhereX();
+    }
+  };
+  auto t = MakeConsoleDoor();
+  auto watcher = std::make_unique<Watcher>();
+  Watcher* seen = watcher.get();
+  t->door.host.display = std::move(watcher);
+  t->keys->Push(kEnter);
+  t->keys->Push(kEsc, 100);  // the sysop looks at the refused date before pressing Esc
+  std::string text = "1 -32-95";
+  t->door.host.screen->GotoXY(10, 5);
+  EditDateTime(t->door, text);
+  EXPECT_EQ(seen->row.substr(9, 8), "1\xB1-32-95");
+  EXPECT_EQ(seen->column, 10 + 3);  // the day
+  EXPECT_EQ(text, "1 -32-95");
+}
+
 // --- Text fields ---
 
 TEST(FieldEditor, FullTextInInsertModeIgnoresTypingUntilOverwrite) {
