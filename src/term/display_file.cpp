@@ -45,10 +45,11 @@ std::string ReadBlock(SharedFile& f) {
   return block;
 }
 
-// The sysop sees the ANSI variant of a RIP screen.
-void RenderAnsiCompanion(Door& d, const std::string& base) {
+// The sysop sees the ANSI variant of a RIP screen, unless local output was off already; a missing
+// variant is reported all the same.
+void RenderAnsiCompanion(Door& d, const std::string& base, bool local_output_was_off) {
   SharedFile f;
-  if (!OpenShared(d, f, base + "ANS", 1, OpenMode::kReadOnly)) return;
+  if (!OpenShared(d, f, base + "ANS", 1, OpenMode::kReadOnly) || local_output_was_off) return;
   for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) RenderLocal(d, block);
 }
 
@@ -78,7 +79,7 @@ uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_key
   SharedFile f;
   if (!OpenShared(d, f, base + ChooseExtension(d, base), 1, OpenMode::kReadOnly)) return 0;
   if (d.session.rip) {
-    if (!remembered) RenderAnsiCompanion(d, base);
+    RenderAnsiCompanion(d, base, remembered);
     d.term.local_output_off = true;
     OutText(d, "\r");
   }

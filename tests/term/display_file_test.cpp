@@ -81,6 +81,41 @@ TEST(DisplayFile, RipCallerGetsTheRipFileWhileTheSysopSeesTheAnsiVariant) {
   EXPECT_EQ(rig.Trimmed(1), "ANSI SCREEN!");
 }
 
+// A RIP caller always gets the RIP file; the ANSI variant is looked for either way and drawn only
+// for a sysop whose local output was on.
+struct RipCase {
+  std::string name;
+  bool ans_present;
+  bool local_output_off;
+  bool sysop_sees_ansi;
+  bool error_reported;
+};
+
+class RipCaller : public ::testing::TestWithParam<RipCase> {};
+
+TEST_P(RipCaller, GetsTheRipFileWhateverTheSysopSees) {
+  const RipCase& c = GetParam();
+  TermRig rig(Emulation::kAnsi);
+  rig.d.session.rip = true;
+  rig.d.term.local_output_off = c.local_output_off;
+  if (c.ans_present) WriteFile(rig.t->system_dir / "MENU.ANS", "ANSI SCREEN");
+  WriteFile(rig.t->system_dir / "MENU.RIP", "!|RIP DATA");
+  EXPECT_EQ(DisplayFile(rig.d, rig.d.session.system_dir + "MENU"), 0);
+  EXPECT_EQ(rig.Sent(), "\r!|RIP DATA");
+  EXPECT_EQ(rig.ScreenHas("ANSI SCREEN"), c.sysop_sees_ansi);
+  EXPECT_EQ(rig.ScreenHas("MENU.ANS"), c.error_reported);
+  EXPECT_FALSE(rig.ScreenHas("RIP DATA"));
+  EXPECT_EQ(rig.d.term.local_output_off, c.local_output_off);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Companion, RipCaller,
+    ::testing::Values(RipCase{"ansi_variant_drawn", true, false, true, false},
+                      RipCase{"ansi_variant_missing", false, false, false, true},
+                      RipCase{"local_output_already_off", true, true, false, false},
+                      RipCase{"local_output_off_and_missing", false, true, false, true}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(DisplayFile, ColourCodesAndSequencesWorkAcrossBlocks) {
   TermRig rig(Emulation::kAnsi);
   // The colour code and the escape sequence straddle the 80-byte block borders.
