@@ -162,6 +162,47 @@ TEST(LineInput, DeleteAtTheEndRedrawsOnePatternCharacter) {
   EXPECT_EQ(f.text, "abc");
 }
 
+// Where the caret may go and what a key does there, in a field of ten.
+struct CaretCase {
+  std::string name;
+  std::string start;
+  std::vector<uint16_t> keys;  // Enter follows
+  std::string text;
+};
+
+class CaretLimits : public ::testing::TestWithParam<CaretCase> {};
+
+TEST_P(CaretLimits, KeepTheCaretInsideTheField) {
+  const CaretCase& c = GetParam();
+  Field f(Emulation::kAnsi);
+  f.text = c.start;
+  for (uint16_t k : c.keys) f.rig.t->keys->Push(k);
+  f.rig.t->keys->Push(key::kEnter);
+  EXPECT_EQ(f.Run(), kInputEnter);
+  EXPECT_EQ(f.text, c.text);
+  EXPECT_EQ(f.Shown(), c.text + std::string(10 - c.text.size(), ' '));
+}
+
+const uint16_t kX = key::Char('x');
+
+INSTANTIATE_TEST_SUITE_P(
+    LineInput, CaretLimits,
+    ::testing::Values(
+        CaretCase{"insert_into_a_full_text_is_ignored", "abcdefghij", {key::kHome, kX}, "abcdefghij"},
+        CaretCase{"right_stops_after_the_text", "ab", {key::kHome, key::kRight, key::kRight, key::kRight, kX}, "abx"},
+        // The caret stops on the last cell, so Backspace there takes the character before it.
+        CaretCase{"right_stops_at_the_last_cell",
+                  "abcdefghij",
+                  {key::kHome, key::kRight, key::kRight, key::kRight, key::kRight, key::kRight, key::kRight,
+                   key::kRight, key::kRight, key::kRight, key::kRight, key::kRight, key::kBackspace},
+                  "abcdefghj"},
+        CaretCase{"left_stops_at_the_start", "ab", {key::kHome, key::kLeft, kX}, "xab"},
+        CaretCase{"backspace_at_the_start_does_nothing", "ab", {key::kHome, key::kBackspace}, "ab"},
+        CaretCase{"end_goes_after_the_text", "ab", {key::kHome, key::kEnd, kX}, "abx"},
+        CaretCase{"delete_at_the_last_cell_of_a_full_text", "abcdefghij",
+                  {key::kLeft, key::kDelete}, "abcdefghi"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(LineInput, CursorKeysMoveTheCaretOnAnsi) {
   Field f(Emulation::kAnsi);
   f.text = "abc";
@@ -224,6 +265,17 @@ TEST_P(Masked, ShowsPatternCharactersInsteadOfTheText) {
     EXPECT_EQ(f.Shown(), "...       ");
     EXPECT_EQ(f.AttrAt(0), 0x18);
   }
+}
+
+TEST(MaskedField, EscRedrawsTheStartTextAsPatternCharacters) {
+  Field f(Emulation::kAnsi, kFieldMasked);
+  f.text = "old";
+  f.Type("xy\x1b");
+  EXPECT_EQ(f.Run(), kInputEsc);
+  EXPECT_EQ(f.text, "old");
+  EXPECT_EQ(f.Shown(), "...       ");
+  EXPECT_EQ(f.AttrAt(0), 0x18);
+  EXPECT_EQ(f.rig.Sent().find('o'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulations, Masked,
