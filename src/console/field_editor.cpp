@@ -109,7 +109,6 @@ void EditText(Door& d, std::string& text, int width, const CharSet& allowed, boo
   ShowModeCursor(d);
   const FieldStart at = Here(d);
   const std::string saved = text;
-  if (static_cast<int>(text.size()) > width) text.resize(width);
   int pos = static_cast<int>(text.size()) + 1;
   WriteShown(d, text, masked);
   WriteRun(d, kFill, width - static_cast<int>(text.size()));

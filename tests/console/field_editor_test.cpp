@@ -259,6 +259,34 @@ TEST(FieldEditor, LongTakesAtMostEightDigits) {
   EXPECT_EQ(t->door.host.screen->RowText(7).substr(39, 9), "12345678 ");
 }
 
+// A stored value with more digits than the field shows is the sysop's to shorten, not the field's:
+// Enter alone keeps it, and its digits can still be taken back.
+struct WideLongCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  int32_t after;
+  const char* shown;  // from column 40 on, afterwards
+};
+
+class WideLong : public testing::TestWithParam<WideLongCase> {};
+
+TEST_P(WideLong, IsKept) {
+  const WideLongCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  int32_t value = 123456789;
+  Keys(*t, c.keys);
+  t->door.host.screen->GotoXY(40, 7);
+  EditLong(t->door, value);
+  EXPECT_EQ(value, c.after);
+  EXPECT_EQ(t->door.host.screen->RowText(7).substr(39, std::string(c.shown).size()), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldEditor, WideLong,
+                         testing::Values(WideLongCase{"enter", {kEnter}, 123456789, "123456789"},
+                                         WideLongCase{"backspace", {kBs, kEnter}, 12345678, "12345678"},
+                                         WideLongCase{"escape", {kEsc}, 123456789, "123456789"}),
+                         [](const testing::TestParamInfo<WideLongCase>& info) { return info.param.name; });
+
 TEST(FieldEditor, NumberShownShorterBlanksTheRest) {
   auto t = MakeConsoleDoor();
   uint16_t value = 12345;
