@@ -154,6 +154,122 @@ TEST(MacroValues, FileAndMessageGroupNamesComeFromTheirRecords) {
   EXPECT_TRUE(rig.ScreenHas("ERROR 002"));
 }
 
+// Writes records one after the other, as the BBS's record files hold them.
+template <typename Record>
+std::string RecordFile(const std::vector<Record>& records) {
+  std::string bytes;
+  for (const Record& r : records) bytes.append(r.bytes.begin(), r.bytes.end());
+  return bytes;
+}
+
+// Values read from the BBS's files: the language file, USERS.BBS, EVENTS.RA, the area files.
+class FileValues : public ::testing::TestWithParam<ValueCase> {
+ protected:
+  void SetUp() override {
+    std::vector<std::pair<uint8_t, std::string>> prompts(660, {0x00, "UNUSED"});
+    for (int day = 0; day < 7; ++day) prompts[250 + day] = {0x00, "DAY" + std::to_string(day)};
+    prompts[650] = {0x00, "Unknown"};
+    prompts[651] = {0x00, "Male"};
+    prompts[652] = {0x00, "Female"};
+    rig.Language(prompts);
+    rig.d.session.message_base_dir = rig.d.session.system_dir;
+    term_test::WriteFile(rig.t->system_dir / "USERS.BBS", std::string(3 * UserRecord::kSize + 100, '\0'));
+
+    MessageAreaRecord first_area, second_area;
+    first_area.SetName("LOCAL MAIL");
+    second_area.SetName("SYSOP MAIL");
+    term_test::WriteFile(rig.t->system_dir / "MESSAGES.RA", RecordFile(std::vector{first_area, second_area}));
+    FileAreaRecord file_area;
+    file_area.SetName("UPLOADS");
+    term_test::WriteFile(rig.t->system_dir / "FILES.RA", RecordFile(std::vector{file_area}));
+    rig.d.session.user.SetMessageArea(2);
+    rig.d.session.user.SetFileArea(1);
+
+    // Now is Tuesday 14:30: the event at 15:10 is the next one.
+    std::vector<EventRecord> events(EventRecord::kCount);
+    events[0].SetStatus(EventRecord::kActive);
+    events[0].SetStartTime("18:00");
+    events[0].SetDays(0x7F);
+    events[1].SetStatus(EventRecord::kActive);
+    events[1].SetStartTime("15:10");
+    events[1].SetDays(0x04);
+    term_test::WriteFile(rig.t->node_dir / "EVENTS.RA", RecordFile(events));
+  }
+  TermRig rig{Emulation::kPlain};
+};
+
+TEST_P(FileValues, Expand) {
+  OutText(rig.d, GetParam().code);
+  EXPECT_EQ(rig.Sent(), GetParam().value);
+  EXPECT_FALSE(rig.ScreenHas("ERROR"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, FileValues,
+    ::testing::Values(ValueCase{"\x0b" "G", "DAY2"}, ValueCase{"\x0b" "H", "3"}, ValueCase{"\x0b" "Y", "SYSOP MAIL"},
+                      ValueCase{"\x0b" "Z", "UPLOADS"}, ValueCase{"\x0b" "U", "40"},
+                      ValueCase{"\x0b" "U|\x0b" "V", "40|15:10"}, ValueCase{"\x0b" "2|\x0b" "1", "1|2"},
+                      ValueCase{"\x06" "'", "Unknown"}, ValueCase{"\x0b......G", "DAY2    "}));
+
+struct SexCase {
+  uint8_t sex;
+  std::string shown;
+};
+
+class SexPrompt : public ::testing::TestWithParam<SexCase> {};
+
+TEST_P(SexPrompt, IsALanguagePrompt) {
+  TermRig rig(Emulation::kAnsi);
+  std::vector<std::pair<uint8_t, std::string>> prompts(653, {0x07, "UNUSED"});
+  prompts[650] = {0x07, "Unknown"};
+  prompts[651] = {0x0B, "Male"};
+  prompts[652] = {0x0D, "Female"};
+  rig.Language(prompts);
+  rig.d.session.user.SetSex(GetParam().sex);
+  OutText(rig.d, "[\x06']");
+  EXPECT_EQ(rig.Sent(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SexPrompt,
+                         ::testing::Values(SexCase{0, "[Unknown]"}, SexCase{1, "[" + Esc("[1;36m") + "Male]"},
+                                           SexCase{2, "[" + Esc("[1;35m") + "Female]"}, SexCase{3, "[]"}));
+
+TEST(ControlK, HangUpDropsTheLineAndEmitsNothing) {
+  TermRig rig(Emulation::kPlain);
+  OutText(rig.d, "A\x0bX");
+  EXPECT_EQ(rig.Sent(), "A");
+  EXPECT_FALSE(rig.t->line->Carrier());
+}
+
+TEST(ControlK, HangUpInALocalSessionDoesNothing) {
+  TermRig rig(Emulation::kPlain, /*remote=*/false);
+  OutText(rig.d, "A\x0bX");
+  EXPECT_TRUE(rig.t->line->DtrRaised());
+  EXPECT_EQ(rig.Trimmed(1), "A");
+}
+
+struct FileNameCase {
+  std::string name, text, sent;
+};
+
+class DisplayFileCode : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(DisplayFileCode, ShowsTheNamedFile) {
+  TermRig rig(Emulation::kPlain);
+  rig.d.session.text_dir = rig.t->system_dir.string() + "/";
+  term_test::WriteFile(rig.t->system_dir / GetParam().name, "SHOWN");
+  OutText(rig.d, GetParam().text);
+  EXPECT_EQ(rig.Sent(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DisplayFileCode,
+    ::testing::Values(FileNameCase{"NEWS.ASC", "<\x0b!NEWS.TXT|>", "<SHOWN>"},
+                      // The name is cut to 12 characters.
+                      FileNameCase{"BULLETIN.ASC", "<\x0b!BULLETIN.ASCXYZ|>", "<SHOWN>"},
+                      // A control character in the name gives the code back as written.
+                      FileNameCase{"NEWS.ASC", "<\x0b!NE\x02WS|>", "<\x0b!NE\x02WS|>"}));
+
 TEST(ControlCodes, CtrlDAndCtrlESetAndClearThePausingBit) {
   TermRig rig(Emulation::kPlain);
   OutText(rig.d, "\x04");
