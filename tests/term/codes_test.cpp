@@ -18,13 +18,14 @@ struct ExpandCase {
   std::vector<std::string> writes;  // separate OutText calls
   std::string sent;
   std::string row1;  // local screen, trailing blanks trimmed
+  Emulation emulation = Emulation::kAnsi;
 };
 
 class Expander : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(Expander, CallerAndScreenSeeTheExpansion) {
   const ExpandCase& c = GetParam();
-  TermRig rig(Emulation::kAnsi);
+  TermRig rig(c.emulation);
   for (const std::string& text : c.writes) OutText(rig.d, text);
   EXPECT_EQ(rig.Sent(), c.sent);
   EXPECT_EQ(rig.Trimmed(1), c.row1);
@@ -54,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{"ctrl_k_clear_to_end", {"ABCD\r\x0b/"}, "ABCD\r" + Esc("[K"), ""},
         ExpandCase{"prompt_range_bad", {"@Y01x"}, "@Y01x", "@Y01x"},
         ExpandCase{"prompt_range_bad_dash", {"@Y0012"}, "@Y0012", "@Y0012"},
-        ExpandCase{"escape_sequence_passes", {"\x1b[1m@X"}, "\x1b[1m", ""}),
+        ExpandCase{"escape_sequence_passes", {"\x1b[1m@X"}, "\x1b[1m", ""},
+        // An "@" inside an AVATAR sequence is its attribute or repeated character, not a code.
+        ExpandCase{"avatar_attribute_at", {"\x16\x01@X"}, "\x16\x01@X", "X", Emulation::kAvatar},
+        ExpandCase{"avatar_repeat_at", {"\x19@\x03" "A"}, "\x19@\x03" "A", "@@@A", Emulation::kAvatar}),
     [](const auto& info) { return info.param.name; });
 
 // The caller's record for the value codes.
