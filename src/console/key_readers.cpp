@@ -53,8 +53,12 @@ void GetMenuKey(Door& d, KeyEvent& event) {
   }
 }
 
-void IdleTurn(Door& d) {
+void RefreshSysopScreen(Door& d) {
   if (d.host.display) d.host.display->Refresh(*d.host.screen);
+}
+
+void IdleTurn(Door& d) {
+  RefreshSysopScreen(d);
   d.host.clock->Idle(kIdleTurnMs);
 }
 

@@ -21,6 +21,8 @@ void GetKey(Door& d, KeyEvent& event);
 // GetKey; then "8", "2", "4", "6" from either side become Up, Down, Left, Right.
 void GetMenuKey(Door& d, KeyEvent& event);
 
+// Shows the sysop what the screen holds now; a timed wait that is no idle turn calls it first.
+void RefreshSysopScreen(Door& d);
 // Shows the sysop the screen and lets the clock wait a short moment (the line is flushed there).
 void IdleTurn(Door& d);
 // GetKey until a key arrives, with an idle turn after every empty read.

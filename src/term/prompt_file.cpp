@@ -121,6 +121,8 @@ void Play(Door& d, const Animation& animation) {
     DrawFrame(d, animation, i);
     i += direction;
     if (animation.delay_ticks > 0) {
+      // The sysop sees each frame for as long as the caller does.
+      RefreshSysopScreen(d);
       DelayTicks(d, animation.delay_ticks);
     }
     GetKey(d, event);

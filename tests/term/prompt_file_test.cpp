@@ -47,6 +47,28 @@ TEST(ShowPrompt, PlaysTheFramesInOrderFromTheOffsetWithTheDelay) {
   EXPECT_EQ(p.rig.At(1, 11).ch, 'T');
 }
 
+// Keeps the first row each time the sysop's display is brought up to date.
+class FrameDisplay : public Display {
+ public:
+  void Refresh(const Screen& screen) override {
+    std::string row = screen.RowText(1);
+    row.erase(row.find_last_not_of(' ') + 1);
+    if (seen.empty() || seen.back() != row) seen.push_back(row);
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(ShowPrompt, TheSysopSeesEveryFrameDuringItsDelay) {
+  PromptRig p;
+  p.Prompt(1, "3 NO 2 0\rONE\rTWO\rTHREE\r");
+  auto display = std::make_unique<FrameDisplay>();
+  FrameDisplay* shown = display.get();
+  p.rig.d.host.display = std::move(display);
+  p.rig.t->line->Script("\r", 3 * 110 - 1);
+  ShowPrompt(p.rig.d, 1, false, 0);
+  EXPECT_EQ(shown->seen, (std::vector<std::string>{"ONE", "TWO", "THREE"}));
+}
+
 TEST(ShowPrompt, BounceShowsTheEndFramesTwiceWhenTurning) {
   PromptRig p;
   p.Prompt(1, "3 yes 1 0\rA\rB\rC\r");
