@@ -155,6 +155,15 @@ TEST(Chat, WordCrossingColumn80MovesToTheNextRow) {
   EXPECT_EQ(RowText(*t, 15), RowOf({{1, "bcdefgh"}}));
 }
 
+// The space before the moved word leaves the stored line too: backing up into the row above
+// takes its last letter, not a blank.
+TEST(Chat, WrappedRowKeepsNoTrailingSpace) {
+  auto t = MakeConsoleDoor();
+  Chat(*t, std::string(75, 'a') + " bcdefgh" + std::string(8, '\b') + "Z");
+  EXPECT_EQ(RowText(*t, 14), std::string(74, 'a') + "Z" + std::string(5, ' '));
+  EXPECT_EQ(RowText(*t, 15), std::string(80, ' '));
+}
+
 TEST(Chat, EightyCharactersWithoutASpaceSimplyGoOn) {
   auto t = MakeConsoleDoor();
   Chat(*t, std::string(80, 'x') + "yy");
