@@ -58,6 +58,13 @@ void SendCell(Door& d, uint8_t ch) {
 
 std::string CursorRowStart(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
 
+// Rows skipped as blank are crossed with one move to the start of the row about to be drawn.
+void FlushPendingLines(Door& d, int& pending_lines, int row) {
+  if (pending_lines == 0) return;
+  GotoXY(d, 1, row);
+  pending_lines = 0;
+}
+
 void RepaintAnsi(Door& d, const ScreenImage& image, int height) {
   int pending_lines = 0;
   for (int r = 1; r <= height; ++r) {
@@ -68,10 +75,7 @@ void RepaintAnsi(Door& d, const ScreenImage& image, int height) {
         ++blanks;
         continue;
       }
-      if (pending_lines > 0) {
-        GotoXY(d, 1, r);
-        pending_lines = 0;
-      }
+      FlushPendingLines(d, pending_lines, r);
       if (blanks > 0) {
         if (blanks < kMinBlankSkip) {
           SetColour(d, kRunColour);
@@ -126,10 +130,7 @@ void RepaintAvatar(Door& d, const ScreenImage& image, int height) {
       if (ch == run.ch && at == run.attr) {
         ++run.count;
       } else {
-        if (pending_lines > 0) {
-          GotoXY(d, 1, r);
-          pending_lines = 0;
-        }
+        FlushPendingLines(d, pending_lines, r);
         run.Flush(d);
         run.count = 1;
       }
@@ -139,6 +140,8 @@ void RepaintAvatar(Door& d, const ScreenImage& image, int height) {
     if (Blank(Char(image, r, Screen::kColumns), Attr(image, r, Screen::kColumns))) {
       ++pending_lines;
     } else {
+      // A row of equal cells that continued the last row's run has not crossed the skipped rows.
+      FlushPendingLines(d, pending_lines, r);
       SetColour(d, at);
       run.Flush(d);
       SendRemote(d, std::string{0x16, 0x08, static_cast<char>(r + 1), 1});

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "term/output.h"
 #include "term/term_rig.h"
 
@@ -116,6 +119,76 @@ TEST(RepaintAll, LocalScreenShowsTheImageAgain) {
   }
 }
 
+// Every byte a full repaint sends, from a saved screen with the cursor at home in colour 7.
+struct PaintedCell {
+  int row, column;
+  std::string text;
+  uint8_t attr;
+};
+
+struct RepaintAllCase {
+  std::string name;
+  Emulation emulation;
+  int screen_rows;
+  int window_bottom;
+  std::vector<PaintedCell> cells;
+  std::string sent;
+};
+
+class RepaintAllSends : public ::testing::TestWithParam<RepaintAllCase> {};
+
+TEST_P(RepaintAllSends, ExactlyTheseBytes) {
+  const RepaintAllCase& c = GetParam();
+  TermRig rig(c.emulation);
+  rig.d.session.screen_rows = static_cast<uint16_t>(c.screen_rows);
+  for (const PaintedCell& cell : c.cells) Put(rig, cell.row, cell.column, cell.text, cell.attr);
+  ScreenImage image = Saved(rig);
+  rig.screen().SetWindow(1, 1, 80, c.window_bottom);
+  RepaintAll(rig.d, image);
+  EXPECT_EQ(rig.Sent(), c.sent);
+}
+
+const std::string kAvatarStart = "\x16\x01\x03\f";
+const std::string kAvatarRestore = "\x16\x01\x07\x16\x08\x01\x01";
+const std::string kAnsiStart = Esc("[0;36m") + Esc("[2J");
+const std::string kAnsiRestore = Esc("[0m") + Esc("[1;1H");
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RepaintAllSends,
+    ::testing::Values(
+        RepaintAllCase{"avatar_blank_row_then_one_jump", Emulation::kAvatar, 3, 25,
+                       {{1, 1, std::string(80, '='), 0x07}, {3, 1, "X", 0x07}},
+                       kAvatarStart + "\x16\x01\x07\x19=\x50\x16\x08\x02\x01" "\x16\x08\x03\x01" "X" +
+                           kAvatarRestore},
+        RepaintAllCase{"avatar_spaces_take_the_run_foreground", Emulation::kAvatar, 1, 25,
+                       {{1, 1, "XX", 0x1E}, {1, 3, "    ", 0x17}, {1, 7, "Z", 0x1E}},
+                       kAvatarStart + "\x16\x01\x1E" "XX\x19 \x04Z" + kAvatarRestore},
+        RepaintAllCase{"avatar_row_of_code_zero_goes_to_its_own_row", Emulation::kAvatar, 3, 25,
+                       {{1, 1, "A", 0x07}, {2, 1, std::string(80, '\0'), 0x07}},
+                       kAvatarStart + "\x16\x01\x07" "A" "\x16\x08\x02\x01" + std::string("\x19\x00\x50", 3) +
+                           "\x16\x08\x03\x01" + kAvatarRestore},
+        RepaintAllCase{"ansi_height_stops_at_the_window", Emulation::kAnsi, 24, 2,
+                       {{1, 1, "A", 0x07}, {2, 1, "B", 0x07}, {3, 1, "C", 0x07}},
+                       kAnsiStart + Esc("[37m") + "A" + Esc("[2;1H") + "B" + kAnsiRestore},
+        RepaintAllCase{"ansi_coloured_space_ends_a_row", Emulation::kAnsi, 2, 25,
+                       {{1, 1, "A", 0x07}, {1, 80, " ", 0x17}, {2, 1, "B", 0x07}},
+                       kAnsiStart + Esc("[37m") + "A" + Esc("[78C") + Esc("[44m") + " " + Esc("[2;1H") +
+                           Esc("[40m") + "B" + kAnsiRestore}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(RepaintAll, AvatarRowOfCodeZeroIsDrawnOnItsOwnRowLocally) {
+  TermRig rig(Emulation::kAvatar);
+  rig.d.session.screen_rows = 3;
+  Put(rig, 1, 1, "A", 0x07);
+  Put(rig, 2, 1, std::string(80, '\0'), 0x07);
+  ScreenImage image = Saved(rig);
+  rig.screen().ClrScr();
+  RepaintAll(rig.d, image);
+  EXPECT_EQ(rig.Trimmed(1), "A");
+  EXPECT_EQ(rig.At(2, 1), (Cell{0, 0x07}));
+  EXPECT_EQ(rig.At(2, 80), (Cell{0, 0x07}));
+}
+
 TEST(RepaintAll, PlainTextDoesNothing) {
   TermRig rig(Emulation::kPlain);
   Put(rig, 1, 1, "TEXT", 0x07);
@@ -145,6 +218,36 @@ TEST(RepaintChanges, AdjacentChangedCellsNeedNoCursorMove) {
   RepaintChanges(rig.d, before, after);
   EXPECT_EQ(rig.Sent(), "\x16\x08\x01\x01" "one" "\x16\x08\x02\x06" "\x16\x01\x1F" "W");
 }
+
+struct ChangeCase {
+  std::string name;
+  int screen_rows;
+  std::vector<PaintedCell> changes;
+  std::string sent;
+};
+
+class RepaintChangesSends : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(RepaintChangesSends, ExactlyTheseBytes) {
+  const ChangeCase& c = GetParam();
+  TermRig rig(Emulation::kAnsi);
+  rig.d.session.screen_rows = static_cast<uint16_t>(c.screen_rows);
+  ScreenImage before = Saved(rig);
+  for (const PaintedCell& cell : c.changes) Put(rig, cell.row, cell.column, cell.text, cell.attr);
+  ScreenImage after = Saved(rig);
+  RepaintChanges(rig.d, before, after);
+  EXPECT_EQ(rig.Sent(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RepaintChangesSends,
+    ::testing::Values(
+        ChangeCase{"first_cell_at_home", 24, {{1, 1, "X", 0x07}}, Esc("[1;1H") + "X"},
+        ChangeCase{"next_row_needs_a_move", 24, {{1, 80, "X", 0x07}, {2, 1, "Y", 0x07}},
+                   Esc("[1;1H") + Esc("[1;80H") + "X" + Esc("[2;1H") + "Y"},
+        ChangeCase{"attribute_alone_is_a_change", 24, {{3, 5, " ", 0x17}}, Esc("[1;1H") + Esc("[3;5H") + Esc("[44m") + " "},
+        ChangeCase{"below_the_screen_length_is_left", 2, {{3, 1, "X", 0x07}}, Esc("[1;1H")}),
+    [](const auto& info) { return info.param.name; });
 
 // Cells hold glyphs: codes, macros and control characters in them are drawn again as they stand,
 // on both screens, and never carried out.
