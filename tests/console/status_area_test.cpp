@@ -38,6 +38,17 @@ TEST(StatusArea, CallerPageWithoutHandleHasNoParentheses) {
   EXPECT_EQ(RowText(*t, 24).substr(0, 40), "Mira Holloway of Harrowby at 2400 BPS   ");
 }
 
+TEST(StatusArea, LaterFieldsOverwriteALongFirstRowThatRunsOnIntoTheSecond) {
+  auto t = MakeConsoleDoor();
+  t->door.session.user.SetName(std::string(35, 'N'));
+  t->door.session.user.SetHandle(std::string(35, 'H'));
+  ShowPage(*t, 1);
+  EXPECT_EQ(RowText(*t, 24), RowOf({{1, std::string(35, 'N') + " (" + std::string(35, 'H') + ") of Harrowby"},
+                                    {60, "(PAGE ON)"},
+                                    {70, "(Node 1)"}}));
+  EXPECT_EQ(RowText(*t, 25), RowOf({{1, "Security: 20  Time: 60 mins"}, {42, "(ANSI)"}, {70, "(F9)=Help"}}));
+}
+
 struct FlagCase {
   const char* name;
   bool emsi, ansi, avatar, rip, sysop_next;
@@ -256,8 +267,9 @@ TEST(StatusArea, EmsiPage) {
 TEST(StatusArea, CreditAndHelpPages) {
   auto t = MakeConsoleDoor();
   ShowPage(*t, 8);
-  EXPECT_EQ(RowText(*t, 24).substr(0, 6), "veluna");
-  EXPECT_NE(RowText(*t, 25), std::string(80, ' '));
+  EXPECT_EQ(RowText(*t, 24), RowOf({{1, "veluna 1.0"}}));
+  EXPECT_EQ(RowText(*t, 25),
+            RowOf({{1, "The chat door: pages the sysop, chats, or takes a message for later."}}));
   ShowPage(*t, 9);
   EXPECT_EQ(RowText(*t, 24),
             RowOf({{1, "ALT: (C)hat          (H)angup (J)Shell (L)ockout (P)WDview (E)dit, (N)extOn"}}));
