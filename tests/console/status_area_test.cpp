@@ -6,6 +6,8 @@
 
 #include "console/status_area.h"
 #include "console_fixture.h"
+#include "session/time_limits.h"
+#include "support/helpers.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -291,6 +293,16 @@ TEST(StatusArea, DrawingLeavesCursorAttributeAndWindowAsTheyWere) {
   EXPECT_EQ(s.WhereX(), 5);
   EXPECT_EQ(s.WhereY(), 7);
   EXPECT_EQ(s.TextAttr(), 0x2A);
+}
+
+TEST(StatusArea, TheFirstTimeCheckAfterEnablingRedrawsAtOnce) {
+  auto t = MakeTestDoor();
+  SetUpConsoleSession(*t);
+  t->door.session.last_periodic_check = HourCentiseconds(t->door);
+  EnableStatusArea(t->door);
+  t->door.session.user.SetName("Corin Vale");
+  CheckTimeLeft(t->door);
+  EXPECT_EQ(RowText(*t, 24).substr(0, 10), "Corin Vale");
 }
 
 TEST(StatusArea, NothingBeforeItIsEnabled) {
