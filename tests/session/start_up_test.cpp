@@ -114,6 +114,18 @@ TEST(StartUpTest, DoorSysOnPortZeroKeepsComOneAndSkipsModemRa) {
   EXPECT_EQ(s.t->line->Params(), (1 << 5) | 0x03);  // 38400
 }
 
+// A DOOR.SYS that is there but cannot be read ends the door before the line is touched.
+TEST(StartUpTest, DoorSysThatCannotBeOpenedEndsWithCodeOne) {
+  Started s = Start({}, true, {}, [](TestDoor& t) {
+    std::filesystem::create_directory(t.node_dir / "DOOR.SYS");
+  });
+  EXPECT_EQ(s.code, 1);
+  ASSERT_EQ(s.t->error_lines.size(), 1u);
+  EXPECT_EQ(s.t->error_lines[0], "! ERROR 005 : ACCESS TO DOOR.SYS DENIED");
+  EXPECT_FALSE(s.t->line->IsOpen());
+  EXPECT_FALSE(s.d().session.files_loaded);
+}
+
 TEST(StartUpTest, ModemRaGivesPortAndLockedSpeed) {
   Started s = Start({}, true, {}, [](TestDoor& t) {
     ModemRecord m;
