@@ -52,6 +52,44 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{Emulation::kAvatar, 0x1E, 0x1E, ""},
                       ColourCase{Emulation::kPlain, 0x07, 0x1E, ""}));
 
+// What an ANSI terminal makes of "ESC [ p;...;p m", as a PC attribute: 0 resets to light grey on
+// black, 1 bright, 5 blink, 30-37 and 40-47 the colours in ANSI order (bit 0 red, bit 2 blue).
+uint8_t AnsiTerminalColour(uint8_t colour, const std::string& sequence) {
+  auto pc = [](int ansi) { return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2); };
+  std::string params = sequence.substr(2, sequence.size() - 3);
+  size_t start = 0;
+  while (start <= params.size()) {
+    size_t end = params.find(';', start);
+    if (end == std::string::npos) end = params.size();
+    int p = std::stoi(params.substr(start, end - start));
+    if (p == 0) colour = 0x07;
+    if (p == 1) colour |= 0x08;
+    if (p == 5) colour |= 0x80;
+    if (p >= 30 && p <= 37) colour = static_cast<uint8_t>((colour & 0xF8) | pc(p - 30));
+    if (p >= 40 && p <= 47) colour = static_cast<uint8_t>((colour & 0x8F) | (pc(p - 40) << 4));
+    start = end + 1;
+  }
+  return colour;
+}
+
+TEST(SetColour, AnsiTerminalEndsInTheColourAskedFromAnyCache) {
+  TermRig rig(Emulation::kAnsi);
+  for (int cache = 0; cache < 256; ++cache) {
+    for (int colour = 0; colour < 256; ++colour) {
+      if (cache == colour) continue;
+      rig.ClearSent();
+      rig.d.term.cached_foreground = cache & 0x0F;
+      rig.d.term.cached_background = cache >> 4;
+      SetColour(rig.d, static_cast<uint8_t>(colour));
+      std::string sent = rig.Sent();
+      ASSERT_LE(sent.size(), 15u) << cache << " to " << colour;
+      ASSERT_EQ(sent.substr(0, 2), Esc("[")) << cache << " to " << colour;
+      ASSERT_EQ(sent.back(), 'm') << cache << " to " << colour;
+      ASSERT_EQ(AnsiTerminalColour(static_cast<uint8_t>(cache), sent), colour) << cache << " to " << colour;
+    }
+  }
+}
+
 TEST(ForceColour, SendsEvenWhenTheCacheHoldsTheColour) {
   TermRig rig(Emulation::kAnsi);
   ForceColour(rig.d, 7);
