@@ -176,12 +176,13 @@ std::string FileNameChar(Door& d, uint8_t c) {
   return {};
 }
 
-std::string RecordName(Door& d, std::string_view file, uint16_t number, size_t size, size_t offset,
-                       size_t max, std::string_view none) {
+// The name in record (number - 1) of a group or area file of the system directory.
+template <typename Record>
+std::string RecordName(Door& d, std::string_view file, uint16_t number, std::string_view none) {
   if (number == 0) return std::string(none);
-  std::vector<uint8_t> record(size, 0);
-  ReadRecord(d, d.session.system_dir + std::string(file), record, static_cast<uint16_t>(number - 1));
-  return GetText(record, offset, max);
+  Record record;
+  ReadRecord(d, d.session.system_dir + std::string(file), record.Span(), static_cast<uint16_t>(number - 1));
+  return record.Name();
 }
 
 std::string DateFormatText(uint8_t format) {
@@ -213,13 +214,13 @@ std::optional<Value> CallerValue(Door& d, uint8_t c) {
   const uint8_t a1 = u.Attribute(), a2 = u.Attribute2();
   switch (c) {
     case '!': return std::string(1, static_cast<char>(u.DefaultProtocol()));
-    case '#': return RecordName(d, "fgroups.ra", u.FileGroup(), GroupRecord::kSize, 2, 40, "Not available");
+    case '#': return RecordName<GroupRecord>(d, "fgroups.ra", u.FileGroup(), "Not available");
     case '$': return u.AddressLine(0);
     case '%': return u.AddressLine(1);
     case '&': return u.AddressLine(2);
     case '\'': return Prompt(u.Sex() <= 2 ? LanguageText(d, static_cast<uint16_t>(651 + u.Sex())) : std::string());
     case '(': return Prompt(YesNoText(d, a2, 7));
-    case ')': return RecordName(d, "mgroups.ra", u.MessageGroup(), GroupRecord::kSize, 2, 40, "Not Available");
+    case ')': return RecordName<GroupRecord>(d, "mgroups.ra", u.MessageGroup(), "Not Available");
     case '*': return Num(u.FileGroup());
     case '+': return Num(u.MessageGroup());
     case '0': return Prompt(YesNoText(d, a1, 6));
@@ -313,9 +314,8 @@ std::optional<Value> SystemValue(Door& d, uint8_t c) {
     case 'X':
       if (s.remote) HangUp(d);
       return Value{};
-    case 'Y':
-      return RecordName(d, "messages.ra", s.user.MessageArea(), MessageAreaRecord::kSize, 4, 40, "Not Available");
-    case 'Z': return RecordName(d, "files.ra", s.user.FileArea(), FileAreaRecord::kSize, 4, 40, "Not Available");
+    case 'Y': return RecordName<MessageAreaRecord>(d, "messages.ra", s.user.MessageArea(), "Not Available");
+    case 'Z': return RecordName<FileAreaRecord>(d, "files.ra", s.user.FileArea(), "Not Available");
     case '/':
       ClearToEndOfLine(d);
       return Value{};
