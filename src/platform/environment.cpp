@@ -2,6 +2,7 @@
 #include "platform/environment.h"
 
 #include <cstdlib>
+#include <strings.h>
 
 extern char** environ;
 
@@ -10,11 +11,6 @@ namespace veluna {
 namespace {
 class ProcessEnvironment : public Environment {
  public:
-  std::optional<std::string> Get(const std::string& name) const override {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  }
   void Set(const std::string& name, const std::string& value) override { setenv(name.c_str(), value.c_str(), 1); }
   std::map<std::string, std::string> All() const override {
     std::map<std::string, std::string> all;
@@ -25,12 +21,27 @@ class ProcessEnvironment : public Environment {
     }
     return all;
   }
+
+ protected:
+  std::optional<std::string> GetExact(const std::string& name) const override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
 };
 }  // namespace
 
 std::unique_ptr<Environment> MakeProcessEnvironment() { return std::make_unique<ProcessEnvironment>(); }
 
-std::optional<std::string> MapEnvironment::Get(const std::string& name) const {
+std::optional<std::string> Environment::Get(const std::string& name) const {
+  if (std::optional<std::string> value = GetExact(name)) return value;
+  for (const auto& [entry, value] : All()) {
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> MapEnvironment::GetExact(const std::string& name) const {
   auto it = vars_.find(name);
   if (it == vars_.end()) return std::nullopt;
   return it->second;
