@@ -14,7 +14,6 @@ namespace {
 constexpr size_t kMaxErrorMessage = 80;
 constexpr uint8_t kErrorAttribute = 12;  // light red on black
 
-
 // Upper-cases a-z only: the name is shown as DOS would spell it.
 std::string UpperName(std::string_view name) {
   std::string upper(name);

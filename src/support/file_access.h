@@ -1,7 +1,7 @@
 #pragma once
 // The shared file primitives: open with sharing that denies nothing to other nodes, the red error
 // line for the sysop, existence tests, one-record reads and byte-range locks with retries.
-// Names are DOS or host names; they resolve through d.host.files and are cut to 79 characters.
+// Names are DOS or host names; they resolve through d.host.files with their whole length.
 #include <cstdint>
 #include <string>
 #include <string_view>
