@@ -285,7 +285,8 @@ void HostFile::Close() {
 
 // ---- Files ----
 
-Files::Files(std::string_view drive_map, std::string cwd) : cwd_(std::move(cwd)) {
+bool ParseDriveMap(std::string_view drive_map, std::map<char, std::string>& drives, std::string& error) {
+  bool ok = true;
   size_t start = 0;
   while (start < drive_map.size()) {
     size_t end = drive_map.find(';', start);
@@ -294,10 +295,19 @@ Files::Files(std::string_view drive_map, std::string cwd) : cwd_(std::move(cwd))
     if (entry.size() >= 3 && entry[1] == '=' && std::isalpha(static_cast<unsigned char>(entry[0]))) {
       std::string path(entry.substr(2));
       while (path.size() > 1 && path.back() == '/') path.pop_back();
-      drives_[Upper(entry[0])] = path;
+      drives[Upper(entry[0])] = path;
+    } else if (!entry.empty() && ok) {
+      error = "bad drive map entry \"" + std::string(entry) + "\"";
+      ok = false;
     }
     start = end + 1;
   }
+  return ok;
+}
+
+Files::Files(std::string_view drive_map, std::string cwd) : cwd_(std::move(cwd)) {
+  std::string ignored;
+  ParseDriveMap(drive_map, drives_, ignored);
 }
 
 int Files::Resolve(std::string_view name, std::string& host_path) const {

@@ -73,9 +73,14 @@ struct DiskTime {
   int year, month, day, hour, minute, second;
 };
 
+// Reads a drive map as VELUNA_DRIVES gives it: "C=/srv/bbs/c;D=/mnt/d", empty entries skipped.
+// False with an error text naming the first entry that is not a letter, "=" and a path; the
+// entries that are right are taken all the same.
+bool ParseDriveMap(std::string_view drive_map, std::map<char, std::string>& drives, std::string& error);
+
 class Files {
  public:
-  // drive_map as VELUNA_DRIVES: "C=/srv/bbs/c;D=/mnt/d". cwd: "" for the process's own.
+  // drive_map as ParseDriveMap reads it (wrong entries are left out). cwd: "" for the process's own.
   explicit Files(std::string_view drive_map = "", std::string cwd = "");
 
   // DOS or host name to a host path. Existing components are matched case-insensitively (exact

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 namespace veluna {
 
@@ -67,7 +68,10 @@ std::string StartedProgramPath(const char* argv0, const Environment& env) {
 bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   host.clock = MakeRealClock();
   host.env = MakeProcessEnvironment();
-  host.files = std::make_unique<Files>(host.env->Get("VELUNA_DRIVES").value_or(""));
+  std::string drive_map = host.env->Get("VELUNA_DRIVES").value_or("");
+  std::map<char, std::string> drives;
+  if (!ParseDriveMap(drive_map, drives, error)) return false;
+  host.files = std::make_unique<Files>(drive_map);
   int rows = 25;
   if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows)) return false;
   host.screen = std::make_unique<Screen>(rows);

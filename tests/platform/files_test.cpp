@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,29 @@ TEST_F(FilesTest, ResolvesDosNamesToHostPaths) {
     std::string path;
     EXPECT_EQ(files.Resolve(c.name, path), 0) << c.name;
     EXPECT_EQ(path, c.path) << c.name;
+  }
+}
+
+struct DriveMapCase {
+  const char* text;
+  std::map<char, std::string> drives;
+  const char* error;  // null: the map is right
+};
+
+TEST(ParseDriveMapTest, LettersPathsAndWrongEntries) {
+  const DriveMapCase cases[] = {
+      {"", {}, nullptr},
+      {"C=/srv/bbs/c;d=/mnt/d/", {{'C', "/srv/bbs/c"}, {'D', "/mnt/d"}}, nullptr},
+      {";C=/;", {{'C', "/"}}, nullptr},                                    // empty entries skipped
+      {"C=/a;C:/b;D=/d", {{'C', "/a"}, {'D', "/d"}}, "bad drive map entry \"C:/b\""},
+      {"CD=/x", {}, "bad drive map entry \"CD=/x\""},
+  };
+  for (const auto& c : cases) {
+    std::map<char, std::string> drives;
+    std::string error;
+    EXPECT_EQ(ParseDriveMap(c.text, drives, error), c.error == nullptr) << c.text;
+    EXPECT_EQ(drives, c.drives) << c.text;
+    EXPECT_EQ(error, c.error ? c.error : "") << c.text;
   }
 }
 

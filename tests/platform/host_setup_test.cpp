@@ -73,15 +73,19 @@ TEST_F(MakeRealHostTest, HeadlessHost) {
 }
 
 TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
-  struct Case { const char* console; const char* speaker; const char* error; };
+  struct Case { const char* console; const char* speaker; const char* drives; const char* error; };
   const Case cases[] = {
-      {"socket:/run/veluna/1", "none", "attach console not available yet"},
-      {"vga", "none", "unknown console \"vga\""},
-      {"none", "beeper", "unknown speaker \"beeper\""},
+      {"socket:/run/veluna/1", "none", "", "attach console not available yet"},
+      {"vga", "none", "", "unknown console \"vga\""},
+      {"none", "beeper", "", "unknown speaker \"beeper\""},
+      {"none", "none", "C:/srv/bbs", "bad drive map entry \"C:/srv/bbs\""},
+      {"none", "none", "C=/srv/bbs;D=", "bad drive map entry \"D=\""},
+      {"none", "none", "C=/srv/bbs;/mnt/d;1=/x", "bad drive map entry \"/mnt/d\""},
   };
   for (const Case& c : cases) {
     Set("VELUNA_CONSOLE", c.console);
     Set("VELUNA_SPEAKER", c.speaker);
+    Set("VELUNA_DRIVES", c.drives);
     char program[] = "veluna";
     char* argv[] = {program, nullptr};
     Host host;
