@@ -114,6 +114,17 @@ TEST(StartUpTest, DoorSysOnPortZeroKeepsComOneAndSkipsModemRa) {
   EXPECT_EQ(s.t->line->Params(), (1 << 5) | 0x03);  // 38400
 }
 
+// Six-digit locked speeds do not fit 16 bits; above 38400 the line keeps its own setting.
+TEST(StartUpTest, DoorSysLockedSpeedAbove65535) {
+  Started s = Start({}, true, {}, [](TestDoor& t) {
+    WriteText(t.node_dir / "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n2\r\n115200\r\nN\r\nN\r\n");
+  });
+  ASSERT_FALSE(s.code.has_value());
+  EXPECT_EQ(s.d().session.locked_speed, 115200u);
+  EXPECT_TRUE(s.d().session.remote);
+  EXPECT_EQ(s.t->line->SetLineCalls(), 0);
+}
+
 // A DOOR.SYS that is there but cannot be read ends the door before the line is touched.
 TEST(StartUpTest, DoorSysThatCannotBeOpenedEndsWithCodeOne) {
   Started s = Start({}, true, {}, [](TestDoor& t) {
