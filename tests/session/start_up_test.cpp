@@ -259,6 +259,28 @@ TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
   }
 }
 
+// Files the door can do without: the report names them and the caller's session still starts.
+TEST(StartUpTest, MissingLanguageOrLimitsIsReportedAndTheDoorGoesOn) {
+  // What is left of the two records: the language's name, the limits' daily time and column.
+  struct Case { const char* file; const char* shown; const char* language; uint16_t daily, download; };
+  const Case cases[] = {{"LANGUAGE.RA", "LANGUAGE.RA NOT FOUND", "", 40, 97},
+                        {"LIMITS.RA", "LIMITS.RA NOT FOUND", "English", 0, 0}};
+  for (const Case& c : cases) {
+    Started s = Start({}, true, {}, [&c](TestDoor& t) { std::filesystem::remove(t.system_dir / c.file); });
+    ASSERT_FALSE(s.code.has_value()) << c.file;
+    const DoorSession& ses = s.d().session;
+    EXPECT_TRUE(ses.files_loaded) << c.file;
+    EXPECT_TRUE(ses.remote) << c.file;
+    EXPECT_EQ(ses.user.Name(), SampleCaller{}.name) << c.file;
+    std::string shown;
+    for (const std::string& line : s.t->error_lines) shown += line + "\n";
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_EQ(ses.language.Name(), c.language) << c.file;
+    EXPECT_EQ(ses.limits.DailyTime(), c.daily) << c.file;
+    EXPECT_EQ(ses.download_limit, c.download) << c.file;
+  }
+}
+
 TEST(StartUpTest, RaUnsetShowsTheErrorlevel) {
   auto t = MakeTestDoor();
   WriteSystemFiles(*t);
