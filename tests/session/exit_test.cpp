@@ -171,6 +171,42 @@ TEST(RunTimeErrorTest, ShownLocallyAndAppendedToTheErrorFile) {
   EXPECT_EQ(tones, 5);
 }
 
+// Files the ends write that cannot be made: each is reported, and the end still comes with its
+// own code (and, for a run-time error, its beeps).
+TEST(ExitCodesTest, AFileThatCannotBeMadeIsReportedAndTheCodeStays) {
+  struct Case {
+    const char* blocked;
+    bool in_node_dir;  // else the system directory
+    std::function<void(Door&)> body;
+    int code;
+    const char* shown;
+    size_t tones;
+  };
+  const Case cases[] = {
+      {"EXITINFO.BBS", true, [](Door& d) { CheckRaxit(d); }, 0,
+       "EXITINFO.BBS DENIED", 1},
+      {"BRX!ERR.TXT", false, [](Door&) { throw std::out_of_range("x"); }, 201, "BRX!ERR.TXT DENIED", 6},
+  };
+  for (const Case& c : cases) {
+    Started s = Start();
+    ASSERT_FALSE(s.code.has_value());
+    WriteText(s.t->system_dir / "RAXIT1.NOW", "");
+    const auto blocked = (c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.blocked;
+    std::filesystem::remove(blocked);
+    std::filesystem::create_directory(blocked);
+    const size_t events_before = s.t->speaker->Events().size();
+    EXPECT_EQ(RunDoorMain(s.d(), c.body), c.code) << c.blocked;
+    std::string shown;
+    for (const std::string& line : s.t->error_lines) shown += line + "\n";
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.blocked << ": " << shown;
+    size_t tones = 0;
+    const auto& events = s.t->speaker->Events();
+    for (size_t i = events_before; i < events.size(); ++i) tones += events[i].frequency_hz == 1000;
+    EXPECT_EQ(tones, c.tones) << c.blocked << ": the report's beep, and the run-time error's five";
+    EXPECT_TRUE(std::filesystem::is_directory(blocked)) << c.blocked;
+  }
+}
+
 TEST(RunTimeErrorTest, EntriesAreAppended) {
   Started s = Start();
   WriteText(s.t->system_dir / "BRX!ERR.TXT", "earlier\r\n");
