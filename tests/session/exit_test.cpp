@@ -14,6 +14,8 @@
 #include "bbs_files.h"
 #include "platform/signals.h"
 #include "support/helpers.h"
+#include "session/drop_files.h"
+#include "session/system_log.h"
 #include "session/time_limits.h"
 
 namespace veluna {
@@ -204,6 +206,30 @@ TEST(ExitCodesTest, AFileThatCannotBeMadeIsReportedAndTheCodeStays) {
     for (size_t i = events_before; i < events.size(); ++i) tones += events[i].frequency_hz == 1000;
     EXPECT_EQ(tones, c.tones) << c.blocked << ": the report's beep, and the run-time error's five";
     EXPECT_TRUE(std::filesystem::is_directory(blocked)) << c.blocked;
+  }
+}
+
+// A file that opens but cannot take its bytes (a full disk) ends the door through the run-time
+// error path, whichever of the door's writers it is.
+TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
+  struct Case { const char* file; bool in_node_dir; std::function<void(Door&)> write; };
+  const Case cases[] = {
+      {"RA1.LOG", false, [](Door& d) { d.session.log_enabled = true; WriteSystemLog(d, "x"); }},
+      {"EXITINFO.BBS", true, WriteExitInfo},
+      {"USERON.BBS", false, [](Door& d) { RegisterOnline(d, "BrAxO!PAGE"); }},
+      {"DORINFO1.DEF", true, [](Door& d) { WriteDorinfo(d, false); }},
+      {"DOOR.SYS", true, WriteDoorSys},
+      {"USERDOES.1", false, [](Door& d) { WriteUserDoes(d, "Paging"); }},
+  };
+  for (const Case& c : cases) {
+    Started s = Start();
+    ASSERT_FALSE(s.code.has_value());
+    const auto full = (c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.file;
+    std::filesystem::remove(full);
+    std::filesystem::create_symlink("/dev/full", full);
+    EXPECT_EQ(RunDoorMain(s.d(), c.write), 101) << c.file;
+    EXPECT_NE(ReadAll(s.t->system_dir / "BRX!ERR.TXT").find("ERROR: Disk write error (101) at "),
+              std::string::npos) << c.file;
   }
 }
 
