@@ -51,6 +51,9 @@ The sample BBS is in $demo; you are its caller, at the sysop's keyboard.
   - the menu: cursor keys or 8/2 and Enter; the emergency password is $password
 TEXT
 fi
+if [ "$(tput lines 2>/dev/null || echo 25)" -lt 25 ] || [ "$(tput cols 2>/dev/null || echo 80)" -lt 80 ]; then
+  echo "This terminal is smaller than 80 x 25: make it larger, or the sysop's status lines at the bottom stay hidden."
+fi
 cat <<TEXT
 Logs afterwards: ${RA}RA1.LOG and $demo/DOOR/VELUNA.LOG
 Press Enter to start.
