@@ -34,6 +34,7 @@ constexpr size_t kHandlerStack = 64 * 1024;
 alignas(16) char g_handler_stack[kHandlerStack];
 
 volatile std::sig_atomic_t g_break_marked = 0;
+volatile std::sig_atomic_t g_hang_up_signalled = 0;
 
 // Writes into a buffer prepared large enough for the entry.
 struct Cursor {
@@ -127,6 +128,15 @@ long UtcOffsetSeconds() {
 
 void OnBreak(int) { g_break_marked = 1; }
 
+void OnHangUp(int) { g_hang_up_signalled = 1; }
+
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 void InstallFatalSignalHandler(const FatalSignalPlan& plan) {
@@ -149,10 +159,8 @@ void InstallFatalSignalHandler(const FatalSignalPlan& plan) {
 }
 
 void InstallBreakSignalHandler() {
-  struct sigaction action {};
-  action.sa_handler = OnBreak;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  Catch(SIGINT, OnBreak);
+  Catch(SIGTERM, OnBreak);
 }
 
 bool TakeBreak() {
@@ -160,5 +168,9 @@ bool TakeBreak() {
   g_break_marked = 0;
   return true;
 }
+
+void InstallHangUpSignalHandler() { Catch(SIGHUP, OnHangUp); }
+
+bool HangUpSignalled() { return g_hang_up_signalled != 0; }
 
 }  // namespace veluna

@@ -25,9 +25,15 @@ struct FatalSignalPlan {
 // and ends the process at once. The plan is copied; installing again replaces it.
 void InstallFatalSignalHandler(const FatalSignalPlan& plan);
 
-// An interrupt from the terminal or another program only marks a break; TakeBreak reports a
-// marked break once and clears it.
+// An interrupt from the terminal or a request from another program to end (SIGINT, SIGTERM)
+// only marks a break, so the door ends through its exit handler; TakeBreak reports a marked
+// break once and clears it.
 void InstallBreakSignalHandler();
 bool TakeBreak();
+
+// A hang-up of the terminal or session (SIGHUP) is the caller's carrier gone: from then on the
+// caller's line reports no carrier, and the door ends as on any lost carrier.
+void InstallHangUpSignalHandler();
+bool HangUpSignalled();
 
 }  // namespace veluna

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/line.h"
+#include "platform/signals.h"
 
 namespace veluna {
 
@@ -139,6 +140,7 @@ class StreamLine : public Line {
   // True until the peer has gone: the end of the input stream or a failed write.
   bool Carrier() override {
     if (!open_) return spec_.kind != Kind::kListen;
+    if (HangUpSignalled()) hung_up_ = true;
     if (!hung_up_ && read_pos_ == received_.size()) Fill();
     return !hung_up_;
   }

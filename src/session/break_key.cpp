@@ -5,7 +5,11 @@
 
 namespace veluna {
 
-void InstallBreakHandler(Door&) { InstallBreakSignalHandler(); }
+// A hang-up signal comes with it: a terminal or session that goes away takes the caller's carrier.
+void InstallBreakHandler(Door&) {
+  InstallBreakSignalHandler();
+  InstallHangUpSignalHandler();
+}
 
 void CheckBreak(Door& d) {
   if (TakeBreak()) Halt(d, exit_code::kBreak);

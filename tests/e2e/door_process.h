@@ -191,6 +191,9 @@ class DoorProcess {
     }
   }
   // The caller hangs up.
+  // Sends the door a signal, as the system or the sysop would.
+  void Signal(int signal) const { ::kill(pid_, signal); }
+
   void HangUp() {
     int& fd = socket_ >= 0 ? socket_ : to_child_;
     ::close(fd);
