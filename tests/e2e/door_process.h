@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -65,6 +66,9 @@ struct SampleBbs {
     std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / subdir, options, error);
     if (!written) throw std::runtime_error("sample BBS: " + error);
     layout = *written;
+    // All day in the BBS's own terms ends at 23:59, which leaves the day's last minute outside;
+    // the runs page at whatever minute they start.
+    if (options.page_hours_all_day) SetPageHours("00:00", "24:00");
   }
   ~SampleBbs() {
     std::error_code ignored;
@@ -107,12 +111,46 @@ struct SampleBbs {
     text.replace(at + 1, end - at - 1, key + "=" + value + "\r");
     WriteFile(ctl, text);
   }
+  // The same page hours on every day of the week.
+  void SetPageHours(const std::string& start, const std::string& end) const {
+    ConfigRecord c = Config();
+    for (int day = 0; day < 7; ++day) {
+      c.SetPageStart(day, start);
+      c.SetPageEnd(day, end);
+    }
+    SetConfig(c);
+  }
+  // Replaces the first occurrence of `from` in VELUNA!.CTL.
+  void EditDoorConfig(const std::string& from, const std::string& to) const {
+    fs::path ctl = layout.door_dir / "VELUNA!.CTL";
+    std::string text = ReadFile(ctl);
+    size_t at = text.find(from);
+    if (at == std::string::npos) throw std::runtime_error("VELUNA!.CTL holds no " + from);
+    text.replace(at, from.size(), to);
+    WriteFile(ctl, text);
+  }
+  // EXITINFO.BBS dated long ago, so a run that writes it back shows in its date.
+  void BackdateExitInfo() const {
+    fs::last_write_time(layout.node_dir / "EXITINFO.BBS", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+  }
+  bool ExitInfoRewritten() const {
+    return fs::last_write_time(layout.node_dir / "EXITINFO.BBS") >
+           fs::file_time_type::clock::now() - std::chrono::hours(24);
+  }
   // The page and the emergency page last one second, so a run takes little time.
   void ShortPages() const {
     ConfigRecord c = Config();
     c.SetPageLength(1);
     SetConfig(c);
     SetDoorKey("EMPAGEDURATION", "1");
+  }
+  // The dialogue runs through without a key: no reason asked, no page time, no menu.
+  void DialogueWithoutKeys() const {
+    ConfigRecord c = Config();
+    c.SetAskPageReason(false);
+    c.SetPageLength(0);
+    SetConfig(c);
+    SetDoorKey("SELECTWINWIDTH", "0");
   }
   std::string SystemLog() const { return ReadFile(layout.system_dir / "RA1.LOG"); }
   std::string DoorLog() const { return ReadFile(layout.door_dir / "VELUNA.LOG"); }
@@ -131,26 +169,41 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
+// How the door is started besides its line and settings.
+struct DoorStart {
+  // The door's standard input, output and error are a terminal of their own, which is its
+  // console (the caller then comes in on listen:).
+  bool sysop_terminal = false;
+  int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
+};
+
 class DoorProcess {
  public:
-  // line: "stdio" or "listen:127.0.0.1:PORT".
+  // line: "stdio", "listen:127.0.0.1:PORT", "fd:N", or empty for none (the door finds its own).
+  // The settings in env come before the sample's: an RA given there is the RA the door sees.
   DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
-              std::vector<std::string> args = {}) {
-    env["RA"] = bbs.layout.ra;
+              std::vector<std::string> args = {}, DoorStart start = {}) {
+    env.emplace("RA", bbs.layout.ra);
     if (!bbs.layout.drives.empty()) env["VELUNA_DRIVES"] = bbs.layout.drives;
-    env["VELUNA_LINE"] = line;
-    env["VELUNA_CONSOLE"] = "none";
+    if (!line.empty()) env["VELUNA_LINE"] = line;
+    env["VELUNA_CONSOLE"] = start.sysop_terminal ? "tty" : "none";
+    if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env["PATH"] = "/usr/bin:/bin";
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     started_ = std::chrono::steady_clock::now();
-    pid_ = ::fork();
+    pid_ = start.sysop_terminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
     if (pid_ == 0) {
-      ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+      if (!start.sysop_terminal) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+      }
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        if (fd != start.inherited_fd) ::close(fd);
+      }
+      if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
       std::string program = bbs.layout.door_program.string();
       std::vector<std::string> texts;
@@ -178,8 +231,17 @@ class DoorProcess {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {to_child_, from_child_, errors_, socket_}) {
+    for (int fd : {to_child_, from_child_, errors_, socket_, terminal_}) {
       if (fd >= 0) ::close(fd);
+    }
+  }
+
+  // A signal to the door, as the system or the sysop's break key sends it.
+  void Signal(int signal) { ::kill(pid_, signal); }
+  // Keys on the sysop's terminal (DoorStart::sysop_terminal).
+  void TypeOnConsole(const std::string& keys) {
+    if (::write(terminal_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      throw std::runtime_error("type on the sysop's terminal");
     }
   }
 
@@ -233,7 +295,7 @@ class DoorProcess {
         exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return exit_code_;
       }
-      ::poll(nullptr, 0, 10);
+      DrainTerminal(10);
     }
     return std::nullopt;
   }
@@ -265,14 +327,19 @@ class DoorProcess {
     throw std::runtime_error("the door does not listen");
   }
 
-  // One read of the caller's side; false at its end or when the time is up.
+  // One read of the caller's side; false at its end or when the time is up. What the door shows
+  // on a terminal of its own is read away meanwhile, so its screen never holds it up.
   bool ReadSome(std::chrono::steady_clock::time_point until) {
     int fd = socket_ >= 0 ? socket_ : from_child_;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
     char buffer[4096];
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p[2] = {{fd, POLLIN, 0}, {terminal_, POLLIN, 0}};
+      if (::poll(p, terminal_ >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) return false;
+      if (p[0].revents != 0) break;
+      DrainTerminal(0);
+    }
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n <= 0) return false;
     if (received_.empty()) first_byte_ = std::chrono::steady_clock::now();
@@ -280,8 +347,19 @@ class DoorProcess {
     return true;
   }
 
+  // Reads away what the door shows on its own terminal, waiting up to ms milliseconds for it (or
+  // just waits, when the door has no terminal or has let go of it).
+  void DrainTerminal(int ms) {
+    pollfd p{terminal_, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&p, terminal_ >= 0 ? 1 : 0, ms) > 0 && ::read(terminal_, buffer, sizeof buffer) <= 0) {
+      ::close(terminal_);
+      terminal_ = -1;
+    }
+  }
+
   pid_t pid_ = -1;
-  int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1;
+  int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1, terminal_ = -1;
   std::string received_;
   std::optional<int> exit_code_;
   std::chrono::steady_clock::time_point started_;
