@@ -1,0 +1,208 @@
+// Where the real door takes its caller's line, port and node from: DOOR.SYS, MODEM.RA,
+// DOOR32.SYS, the -L option, the local test session without EXITINFO.BBS, and DOS paths
+// through the drive map.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include "e2e/door_process.h"
+
+namespace veluna::e2e {
+namespace {
+
+constexpr const char* kReasonScreen = "Your reason:";
+constexpr const char* kMenuShown = "choose with Enter.";
+
+SampleBbsOptions RemoteCaller() {
+  SampleBbsOptions o;
+  o.caller_speed = 38400;
+  return o;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Without VELUNA_LINE the door opens the serial line of its COM port, which it takes from
+// DOOR.SYS when there is one, else from MODEM.RA; the report names the port.
+struct PortCase {
+  const char* name;
+  const char* door_sys_port;  // DOOR.SYS's first line; nullptr: no DOOR.SYS
+  uint8_t modem_port;         // MODEM.RA's port (1 = COM1); 0: no MODEM.RA
+  const char* report;
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class ComPort : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
+  const PortCase& c = GetParam();
+  SampleBbsOptions options = RemoteCaller();
+  options.door_sys = true;
+  SampleBbs bbs(options);
+  fs::path door_sys = bbs.layout.node_dir / "DOOR.SYS";
+  if (c.door_sys_port) {
+    std::string text = ReadFile(door_sys);
+    WriteFile(door_sys, c.door_sys_port + text.substr(text.find("\r\n")));
+  } else {
+    fs::remove(door_sys);
+  }
+  fs::path modem = bbs.layout.node_dir / "MODEM.RA";
+  if (c.modem_port != 0) {
+    std::string bytes = ReadFile(modem);
+    bytes[0] = static_cast<char>(c.modem_port);
+    WriteFile(modem, bytes);
+  } else {
+    fs::remove(modem);
+  }
+  DoorProcess door(bbs, "");
+  EXPECT_EQ(door.Wait(), 1);
+  std::string errors = door.Errors();
+  EXPECT_TRUE(Contains(errors, std::string(c.report) + "\n")) << errors;
+  EXPECT_EQ(door.Received(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ComPort,
+    ::testing::Values(PortCase{"DoorSysPort", "COM3:", 2, "! FOSSIL NOT FOUND FOR COM PORT 3"},
+                      PortCase{"DoorSysPortZeroIsComOne", "COM0:", 2, "! FOSSIL NOT FOUND FOR COM PORT 1"},
+                      PortCase{"ModemRaPort", nullptr, 2, "! FOSSIL NOT FOUND FOR COM PORT 2"},
+                      PortCase{"NeitherFile", nullptr, 0, "! FOSSIL NOT FOUND FOR COM PORT 1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// DOOR.SYS names the node: the system log of that node gets the lines, with the node's number,
+// and the node's record in USERON.BBS holds the caller.
+TEST(LineSettings, DoorSysNamesTheNode) {
+  SampleBbsOptions options = RemoteCaller();
+  options.node = 3;
+  SampleBbs bbs(options);
+  bbs.ShortPages();
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
+  door.Send("On node three\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send("8\r");
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  std::string log = ReadFile(bbs.layout.system_dir / "RA3.LOG");
+  EXPECT_TRUE(Contains(log, " RA03 Reason for chat : On node three\r\n")) << log;
+  std::string online = ReadFile(bbs.layout.system_dir / "USERON.BBS");
+  ASSERT_EQ(online.size(), 3 * UserOnRecord::kSize);
+  UserOnRecord record;
+  std::copy_n(online.begin() + 2 * UserOnRecord::kSize, UserOnRecord::kSize, record.bytes.begin());
+  EXPECT_EQ(record.Name(), sample_bbs::kCallerName);
+}
+
+// DOOR32.SYS of comm type 1 hands the door its caller as an inherited descriptor.
+TEST(LineSettings, Door32SysDescriptor) {
+  SampleBbs bbs(RemoteCaller());
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  const int caller = pair[0], door_end = pair[1];
+  WriteFile(bbs.layout.node_dir / "DOOR32.SYS",
+            "1\r\n" + std::to_string(door_end) + "\r\n38400\r\nThe Quiet Lighthouse\r\n1\r\n" +
+                sample_bbs::kCallerName + "\r\n" + sample_bbs::kCallerHandle + "\r\n50\r\n45\r\n1\r\n1\r\n");
+  DoorStart start;
+  start.inherited_fd = door_end;
+  DoorProcess door(bbs, "", {}, {}, start);
+  ::close(door_end);
+  std::string received;
+  char buffer[4096];
+  pollfd p{caller, POLLIN, 0};
+  for (ssize_t n; !Contains(received, kReasonScreen) && ::poll(&p, 1, kTextWaitMs) > 0 &&
+                  (n = ::read(caller, buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_TRUE(Contains(received, kReasonScreen)) << door.Errors();
+  ASSERT_EQ(::write(caller, "\x1b", 1), 1);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_EQ(door.Received(), "");  // nothing on standard output
+  ::close(caller);
+}
+
+// -L (any case, "-" or "/") ignores the caller's speed: the door runs on the local side only,
+// sends nothing to the line, and writes the speed back as 0.
+struct LocalOptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool caller_served;
+};
+
+void PrintTo(const LocalOptionCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalOption : public ::testing::TestWithParam<LocalOptionCase> {};
+
+TEST_P(LocalOption, LeavesTheLineAlone) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.DialogueWithoutKeys();
+  DoorProcess door(bbs, "stdio", {}, GetParam().args);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_EQ(!door.Received().empty(), GetParam().caller_served);
+  EXPECT_EQ(bbs.ExitInfo().Speed(), GetParam().caller_served ? 38400 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, LocalOption,
+                         ::testing::Values(LocalOptionCase{"Dash", {"-L"}, false},
+                                           LocalOptionCase{"SlashSmall", {"/l"}, false},
+                                           LocalOptionCase{"AmongOthers", {"-D", "-l"}, false},
+                                           LocalOptionCase{"StatusAreaOnly", {"-D"}, true},
+                                           LocalOptionCase{"None", {}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without EXITINFO.BBS the door runs its local test session and leaves every file of the BBS as
+// it was: no exit information, no logs, no online record.
+TEST(LineSettings, LocalSessionTouchesNoFile) {
+  SampleBbsOptions options;
+  options.exit_info = false;
+  SampleBbs bbs(options);
+  bbs.DialogueWithoutKeys();
+  auto files = [&bbs] {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : fs::recursive_directory_iterator(bbs.dir)) {
+      if (!entry.is_symlink() && entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
+    }
+    return all;
+  };
+  std::map<std::string, std::string> before = files();
+  DoorProcess door(bbs, "stdio");
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_EQ(door.Received(), "");
+  EXPECT_TRUE(files() == before);
+}
+
+// RA as a DOS path, resolved through VELUNA_DRIVES whatever its letter case and separators; a
+// drive the map does not name is a path that is not there.
+struct DosPathCase {
+  const char* name;
+  const char* ra;
+  int code;
+  const char* error;
+};
+
+void PrintTo(const DosPathCase& c, std::ostream* os) { *os << c.name; }
+
+class DosSystemPath : public ::testing::TestWithParam<DosPathCase> {};
+
+TEST_P(DosSystemPath, ReachesTheBbs) {
+  const DosPathCase& c = GetParam();
+  SampleBbsOptions options = RemoteCaller();
+  options.paths = SamplePaths::kDos;
+  SampleBbs bbs(options);
+  DoorProcess door(bbs, "stdio", {{"RA", c.ra}});
+  if (c.code == 0) {
+    ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Errors();
+    door.Send("\x1b");
+  }
+  EXPECT_EQ(door.Wait(), c.code);
+  EXPECT_TRUE(Contains(door.Errors(), c.error)) << door.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DosSystemPath,
+                         ::testing::Values(DosPathCase{"AsWritten", "C:\\RA\\", 0, ""},
+                                           DosPathCase{"SmallLettersNoBackslash", "c:\\ra", 0, ""},
+                                           DosPathCase{"Slashes", "C:/RA/", 0, ""},
+                                           DosPathCase{"UnmappedDrive", "D:\\RA\\", 1,
+                                                       "! ERROR 003 : PATH D:\\RA\\ NOT FOUND"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace veluna::e2e
