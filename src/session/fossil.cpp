@@ -14,8 +14,12 @@ constexpr int kReceivePollMs = 10;
 
 Line* TheLine(Door& d) { return d.host.line.get(); }
 
+// Why the line could not be made, on the sysop's screen above the line that ends the door, and in
+// the error output when nobody sees that screen.
 void ReportLineError(Door& d, const std::string& error) {
-  if (d.host.error_output && !error.empty()) d.host.error_output(error);
+  if (error.empty()) return;
+  d.host.screen->Write("\r" + error + "\r\n");
+  if (d.host.error_output) d.host.error_output(error);
 }
 
 uint8_t SpeedCode(uint32_t speed) {

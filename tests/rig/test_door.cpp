@@ -34,8 +34,10 @@ void InstallServices(TestDoor& t, const TestDoorOptions& options) {
   t.clock = clock.get(), t.line = line.get(), t.keys = keys.get(), t.speaker = speaker.get(), t.env = env.get();
 
   line->SetOpenable(options.remote);
-  LoopbackLine* flushed = line.get();
-  clock->SetBeforeIdle([flushed] { flushed->Flush(); });
+  // Whatever line the door holds at the time: a test may take the rig's line away.
+  clock->SetBeforeIdle([&host] {
+    if (host.line) host.line->Flush();
+  });
   env->Set("RA", t.system_dir.string());
 
   host.clock = std::move(clock);

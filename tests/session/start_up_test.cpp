@@ -188,6 +188,25 @@ TEST(StartUpTest, RemoteCallerWithoutLineEndsWithCodeOne) {
   EXPECT_EQ(s.t->door.host.screen->At(1, 1).attr, 12);
 }
 
+TEST(StartUpTest, LineThatCannotBeMadeShowsWhyOnTheScreen) {
+  Started s{MakeDoor(), {}};
+  WriteSystemFiles(*s.t);
+  WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+  s.t->door.host.line.reset();
+  s.t->door.host.make_line = [](const std::string&, std::string& error) -> std::unique_ptr<Line> {
+    error = "serial lines not available yet";
+    return nullptr;
+  };
+  s.code = RunUntilHalt(*s.t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+  });
+  EXPECT_EQ(s.code, 1);
+  Screen& screen = *s.t->door.host.screen;
+  EXPECT_EQ(screen.RowText(1).rfind("serial lines not available yet", 0), 0u);
+  EXPECT_NE(screen.RowText(2).find("! FOSSIL NOT FOUND FOR COM PORT 1"), std::string::npos);
+}
+
 TEST(StartUpTest, CallerWithoutLimitsRecordGetsZeros) {
   SampleCaller caller;
   caller.security = 77;
