@@ -13,6 +13,8 @@
 namespace veluna {
 namespace {
 
+constexpr unsigned kFirstToneHz = 1000;  // any audible frequency: the tone lasts no time
+
 struct Arguments {
   std::string tune;
   std::string wav;  // empty: play on the speaker
@@ -56,6 +58,12 @@ int Play(Door& d, const Arguments& a, std::string& after_display) {
   if (!a.wav.empty() && !(d.host.speaker = MakeWavSpeaker(a.wav, *d.host.clock))) {
     std::fprintf(stderr, "tuneplay: cannot write %s\n", a.wav.c_str());
     return 1;
+  }
+  if (!a.wav.empty()) {
+    // The WAV file's recording begins with the speaker's first tone. One of no length at the
+    // start makes it begin with the tune, so a rest the tune opens with is in the file too.
+    d.host.speaker->Tone(kFirstToneHz);
+    d.host.speaker->Off();
   }
   Say(d, after_display, "PLAYING " + a.tune);
   TuneFile file;

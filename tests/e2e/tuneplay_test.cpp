@@ -21,10 +21,11 @@ struct ProgramRun {
   std::string output;
 };
 
-// Runs tuneplay in `dir` with the arguments (plain words, no quoting needed) and no terminal.
-ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments) {
-  std::string command = "cd " + dir.string() + " && VELUNA_CONSOLE=none VELUNA_SPEAKER=none timeout 60 " +
-                        BinPath("tuneplay") + " " + arguments + " </dev/null";
+// Runs tuneplay in `dir` with the arguments (words of the shell) and no terminal; `settings` are
+// more NAME=VALUE words for its environment.
+ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments, const std::string& settings = "") {
+  std::string command = "cd " + dir.string() + " && VELUNA_CONSOLE=none VELUNA_SPEAKER=none " + settings +
+                        " timeout 60 " + BinPath("tuneplay") + " " + arguments + " </dev/null";
   ProgramRun run;
   FILE* pipe = ::popen(command.c_str(), "r");
   char buffer[512];
@@ -153,6 +154,73 @@ INSTANTIATE_TEST_SUITE_P(Orders, TuneplayWav,
                          ::testing::Values(WavCase{"WavFirst", "--wav OUT TUNE"},
                                            WavCase{"WavLast", "TUNE --wav OUT"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Scripts written once through to a WAV file: what sounds when, from the file's first line on.
+struct Sound {
+  double from_s, to_s;
+  double hz;  // 0: silence
+};
+
+struct ScriptCase {
+  const char* name;
+  const char* file;  // written in the run's directory
+  const char* script;
+  const char* argument;  // the tune as given; DIR stands for the run's directory
+  const char* output;
+  double seconds;
+  std::vector<Sound> sounds;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+
+class TuneplayScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(TuneplayScript, SoundsAsWritten) {
+  const ScriptCase& c = GetParam();
+  TempDir dir;
+  fs::create_directories((dir.Path() / c.file).parent_path());
+  WriteFile(dir.Path() / c.file, c.script);
+  ProgramRun run = Tuneplay(dir.Path(), std::string("--wav out.wav '") + c.argument + "'",
+                            "VELUNA_DRIVES=C=" + dir.Path().string());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, c.output);
+  Wav wav = ParseWav(ReadFile(dir.Path() / "out.wav"));
+  ASSERT_GT(wav.sample_rate, 0);
+  EXPECT_NEAR(wav.Seconds(), c.seconds, 0.01);
+  for (const Sound& sound : c.sounds) {
+    EXPECT_NEAR(FrequencyBetween(wav, sound.from_s, sound.to_s), sound.hz, sound.hz * 0.05)
+        << sound.from_s << " s to " << sound.to_s << " s";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, TuneplayScript,
+    ::testing::Values(
+        // One number after "TONE ": no frequency, and the number is the length.
+        ScriptCase{"ToneWithOnlyOneNumberIsARest", "REST.TUN", "TONE 440\r\n", "REST.TUN", "PLAYING REST.TUN", 4.4,
+                   {{0, 4.4, 0}}},
+        ScriptCase{"OpensWithARestBelowHearing", "LOW.TUN", "TONE 10 20\r\nTONE 880 10 20\r\n", "LOW.TUN",
+                   "PLAYING LOW.TUN", 0.3, {{0, 0.2, 0}, {0.2, 0.3, 880}}},
+        // The rest of a "WAIT " line is read untrimmed: a comment makes it no pause.
+        ScriptCase{"WaitWithACommentIsNoPause", "NOTE.TUN", "WAIT 50 ; a rest\r\nTONE 440 50\r\n", "NOTE.TUN",
+                   "PLAYING NOTE.TUN", 0.5, {{0, 0.5, 440}}},
+        // A blank right after "TONE " stands before an empty frequency; the next number is the length.
+        ScriptCase{"BlankBeforeTheFrequency", "GAP.TUN", "  TONE   660   5\r\nTONE 440 10\r\n", "GAP.TUN",
+                   "PLAYING GAP.TUN", 6.7, {{0, 6.6, 0}, {6.6, 6.7, 440}}},
+        ScriptCase{"NameInAnotherCase", "AUDITION.TUN", "TONE 440 50\r\n", "audition.tun", "PLAYING audition.tun",
+                   0.5, {{0, 0.5, 440}}},
+        ScriptCase{"DosPathThroughTheDriveMap", "TUNES/SONG.TUN", "TONE 440 50\r\n", "C:\\TUNES\\song.tun",
+                   "PLAYING C:\\TUNES\\song.tun", 0.5, {{0, 0.5, 440}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A name that is found but is no file: said, and tuneplay ends with 1.
+TEST(Tuneplay, DirectoryCannotBeRead) {
+  TempDir dir;
+  fs::create_directory(dir.Path() / "DIR.TUN");
+  ProgramRun run = Tuneplay(dir.Path(), "--wav out.wav DIR.TUN");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.output, "PLAYING DIR.TUN\r\nDIR.TUN CANNOT BE READ!!");
+}
 
 TEST(Tuneplay, MissingTuneIsReported) {
   TempDir dir;
