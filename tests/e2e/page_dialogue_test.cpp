@@ -3,7 +3,11 @@
 // VELUNA!.CTL written the ways a sysop writes it.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "door/tune_script.h"
 #include "e2e/door_process.h"
+#include "e2e/wav_reader.h"
 
 namespace veluna::e2e {
 namespace {
@@ -246,6 +250,99 @@ TEST(PageDialogue, SysopAnswersOnTheConsole) {
   EXPECT_FALSE(info.WantsChat());
   EXPECT_EQ(info.StatusPage(), 1);
 }
+
+// The frequency of the first tone of a tune file of the door directory.
+double FirstToneHz(const SampleBbs& bbs, const char* tune) {
+  std::istringstream lines(ReadFile(bbs.layout.door_dir / tune));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (std::optional<ToneStep> tone = ParseToneLine(line)) return tone->frequency;
+  }
+  return 0;
+}
+
+// VIP.CTL in the BBS's system directory: a line that is the caller's name or handle, in any
+// letter case, gives the VIP tune; a blank in front, or an empty line for a caller without a
+// handle, does not.
+struct VipCase {
+  const char* name;
+  const char* vip_file;
+  bool handle;
+  const char* tune;  // the tune the page plays
+};
+
+void PrintTo(const VipCase& c, std::ostream* os) { *os << c.name; }
+
+class VipList : public ::testing::TestWithParam<VipCase> {};
+
+TEST_P(VipList, PlaysTheVipTuneForTheCaller) {
+  const VipCase& c = GetParam();
+  SampleBbsOptions options = RemoteCaller();
+  options.caller_handle = c.handle;
+  SampleBbs bbs(options);
+  bbs.ShortPages();
+  WriteFile(bbs.layout.system_dir / "VIP.CTL", c.vip_file);
+  fs::path wav_path = bbs.dir / "page.wav";
+  DoorProcess door(bbs, "stdio", {{"VELUNA_SPEAKER", "wav:" + wav_path.string()}});
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
+  door.Send("Which tune\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  Wav wav = ParseWav(ReadFile(wav_path));
+  ASSERT_GT(wav.sample_rate, 0);
+  double start = FirstSoundAt(wav), hz = FirstToneHz(bbs, c.tune);
+  EXPECT_NEAR(FrequencyBetween(wav, start, start + 0.1), hz, hz * 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, VipList,
+    ::testing::Values(VipCase{"NameInSmallLetters", "somebody else\r\nilse marwick\r\n", true, "VIP.TUN"},
+                      VipCase{"HandleInCapitals", "KESTREL\r\n", true, "VIP.TUN"},
+                      VipCase{"BlankInFrontIsNoMatch", " Ilse Marwick\r\n Kestrel\r\n", true, "PAGE.TUN"},
+                      VipCase{"EmptyLineIsNoHandle", "\r\nsomebody else\r\n", false, "PAGE.TUN"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The progress bar: none at length 0; the whole bar at once when a character would last less
+// than a hundredth of a second.
+struct BarCase {
+  const char* name;
+  const char* length;
+  size_t first_bar;  // characters of the first bar drawn; 0: no bar at all
+};
+
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressBar : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(ProgressBar, GrowsAsConfigured) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.ShortPages();
+  bbs.SetDoorKey("PAGEWINLENGTH", GetParam().length);
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
+  door.Send("Watch the bar\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  const std::string& received = door.Received();
+  std::string page = received.substr(received.find(kPagingScreen));
+  page = page.substr(0, page.find(kMenuShown));
+  const std::string bar_start = "\x1b[13;16H\x1b[1;33m";  // PAGEWINPOS, PAGEWINCHARCLR
+  size_t at = page.find(bar_start);
+  if (GetParam().first_bar == 0) {
+    EXPECT_EQ(at, std::string::npos);
+    return;
+  }
+  ASSERT_NE(at, std::string::npos);
+  at += bar_start.size();
+  size_t end = page.find_first_not_of('\xdb', at);
+  EXPECT_EQ(end - at, GetParam().first_bar);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ProgressBar,
+                         ::testing::Values(BarCase{"NoBar", "0", 0}, BarCase{"StepZeroDrawsItWhole", "200", 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // VELUNA!.CTL as sysops write it: comments after values, quotes around blanks, the section
 // header in any case, "@DOOR\" in small letters, and the end marker, also as a value.
