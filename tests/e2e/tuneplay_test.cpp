@@ -249,6 +249,18 @@ TEST(Tuneplay, PlaysOnTheTerminalUntilAKeyStopsIt) {
   EXPECT_TRUE(EndsWith(run.Written(), "PLAYING SHORT.TUN")) << run.Written();
 }
 
+// A script with nothing to play goes over its lines without pause, and a key waiting at the
+// start of a line stops it, whatever key it is.
+TEST(Tuneplay, AnyKeyStopsAScriptWithNothingToPlay) {
+  TempDir dir;
+  WriteFile(dir.Path() / "QUIET.TUN", "; only a remark\r\ntone 440 50\r\n");
+  TerminalRun run(dir.Path(), "QUIET.TUN");
+  ASSERT_TRUE(run.ReadUntil("PLAYING QUIET.TUN"));
+  run.Type("x");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING QUIET.TUN")) << run.Written();
+}
+
 TEST(Tuneplay, NoParameter) {
   TempDir dir;
   ProgramRun run = Tuneplay(dir.Path(), "");
