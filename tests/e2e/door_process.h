@@ -175,12 +175,14 @@ struct DoorStart {
   // console (the caller then comes in on listen:).
   bool sysop_terminal = false;
   int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
+  fs::path program;       // the program started; empty: the sample's door
+  std::string argv0;      // the name it is started by; empty: the program's path
 };
 
 class DoorProcess {
  public:
   // line: "stdio", "listen:127.0.0.1:PORT", "fd:N", or empty for none (the door finds its own).
-  // The settings in env come before the sample's: an RA given there is the RA the door sees.
+  // The settings in env come before the sample's: an RA or PATH given there is what the door sees.
   DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
               std::vector<std::string> args = {}, DoorStart start = {}) {
     env.emplace("RA", bbs.layout.ra);
@@ -189,7 +191,7 @@ class DoorProcess {
     env["VELUNA_CONSOLE"] = start.sysop_terminal ? "tty" : "none";
     if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
-    env["PATH"] = "/usr/bin:/bin";
+    env.emplace("PATH", "/usr/bin:/bin");
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     started_ = std::chrono::steady_clock::now();
@@ -205,10 +207,11 @@ class DoorProcess {
       }
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
-      std::string program = bbs.layout.door_program.string();
+      std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
+      std::string name = start.argv0.empty() ? program : start.argv0;
       std::vector<std::string> texts;
       for (auto& [k, v] : env) texts.push_back(k + "=" + v);
-      std::vector<char*> envp, argv{program.data()};
+      std::vector<char*> envp, argv{name.data()};
       for (auto& t : texts) envp.push_back(t.data());
       for (auto& a : args) argv.push_back(a.data());
       envp.push_back(nullptr);
