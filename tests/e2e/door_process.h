@@ -275,6 +275,19 @@ class DoorProcess {
     return true;
   }
   const std::string& Received() const { return received_; }
+
+  // Reads what the door shows on its own terminal (DoorStart::sysop_terminal) until `text` has
+  // come after `from`; false when it did not come in time.
+  bool WaitOnConsole(const std::string& text, size_t from = 0) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextWaitMs);
+    while (shown_.find(text, from) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || terminal_ < 0) return false;
+      DrainTerminal(static_cast<int>(left.count()));
+    }
+    return true;
+  }
+  const std::string& Shown() const { return shown_; }
   // From just before the start of the program to the first byte the caller received.
   std::optional<std::chrono::steady_clock::duration> TimeToFirstByte() const {
     if (!first_byte_) return std::nullopt;
@@ -350,20 +363,24 @@ class DoorProcess {
     return true;
   }
 
-  // Reads away what the door shows on its own terminal, waiting up to ms milliseconds for it (or
+  // Reads what the door shows on its own terminal, waiting up to ms milliseconds for it (or
   // just waits, when the door has no terminal or has let go of it).
   void DrainTerminal(int ms) {
     pollfd p{terminal_, POLLIN, 0};
+    if (::poll(&p, terminal_ >= 0 ? 1 : 0, ms) <= 0) return;
     char buffer[4096];
-    if (::poll(&p, terminal_ >= 0 ? 1 : 0, ms) > 0 && ::read(terminal_, buffer, sizeof buffer) <= 0) {
+    ssize_t n = ::read(terminal_, buffer, sizeof buffer);
+    if (n <= 0) {
       ::close(terminal_);
       terminal_ = -1;
+      return;
     }
+    shown_.append(buffer, static_cast<size_t>(n));
   }
 
   pid_t pid_ = -1;
   int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1, terminal_ = -1;
-  std::string received_;
+  std::string received_, shown_;
   std::optional<int> exit_code_;
   std::chrono::steady_clock::time_point started_;
   std::optional<std::chrono::steady_clock::time_point> first_byte_;

@@ -148,6 +148,15 @@ INSTANTIATE_TEST_SUITE_P(Options, LocalOption,
                                            LocalOptionCase{"None", {}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every file of the sample BBS with its bytes (the door program itself aside).
+std::map<std::string, std::string> AllFiles(const SampleBbs& bbs) {
+  std::map<std::string, std::string> all;
+  for (const auto& entry : fs::recursive_directory_iterator(bbs.dir)) {
+    if (!entry.is_symlink() && entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
+  }
+  return all;
+}
+
 // Without EXITINFO.BBS the door runs its local test session and leaves every file of the BBS as
 // it was: no exit information, no logs, no online record.
 TEST(LineSettings, LocalSessionTouchesNoFile) {
@@ -155,18 +164,35 @@ TEST(LineSettings, LocalSessionTouchesNoFile) {
   options.exit_info = false;
   SampleBbs bbs(options);
   bbs.DialogueWithoutKeys();
-  auto files = [&bbs] {
-    std::map<std::string, std::string> all;
-    for (const auto& entry : fs::recursive_directory_iterator(bbs.dir)) {
-      if (!entry.is_symlink() && entry.is_regular_file()) all[entry.path().string()] = ReadFile(entry.path());
-    }
-    return all;
-  };
-  std::map<std::string, std::string> before = files();
+  std::map<std::string, std::string> before = AllFiles(bbs);
   DoorProcess door(bbs, "stdio");
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(door.Received(), "");
-  EXPECT_TRUE(files() == before);
+  EXPECT_TRUE(AllFiles(bbs) == before);
+}
+
+// The sysop runs the whole dialogue locally, reason and emergency page included: still no file
+// of the BBS changes.
+TEST(LineSettings, LocalDialogueOnTheConsoleTouchesNoFile) {
+  SampleBbsOptions options;
+  options.exit_info = false;
+  SampleBbs bbs(options);
+  bbs.ShortPages();
+  std::map<std::string, std::string> before = AllFiles(bbs);
+  DoorStart start;
+  start.sysop_terminal = true;
+  DoorProcess door(bbs, "stdio", {}, {}, start);
+  ASSERT_TRUE(door.WaitOnConsole(kReasonScreen)) << door.Shown();
+  door.TypeOnConsole("Trying it out\r");
+  ASSERT_TRUE(door.WaitOnConsole(kMenuShown)) << door.Shown();
+  size_t menu = door.Shown().size();
+  door.TypeOnConsole("\r");
+  ASSERT_TRUE(door.WaitOnConsole("Emergency password:", menu)) << door.Shown();
+  door.TypeOnConsole(std::string(sample_bbs::kEmergencyPassword) + "\r");
+  ASSERT_TRUE(door.WaitOnConsole(kMenuShown, menu)) << door.Shown();
+  door.TypeOnConsole("8\r");
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(AllFiles(bbs) == before);
 }
 
 // RA as a DOS path, resolved through VELUNA_DRIVES whatever its letter case and separators; a
