@@ -120,10 +120,11 @@ TEST(LineSettings, Door32SysDescriptor) {
 }
 
 // -L (any case, "-" or "/") ignores the caller's speed: the door runs on the local side only,
-// sends nothing to the line, and writes the speed back as 0.
+// sends nothing to the line, needs none, and writes the speed back as 0.
 struct LocalOptionCase {
   const char* name;
   std::vector<std::string> args;
+  std::string line;
   bool caller_served;
 };
 
@@ -134,18 +135,19 @@ class LocalOption : public ::testing::TestWithParam<LocalOptionCase> {};
 TEST_P(LocalOption, LeavesTheLineAlone) {
   SampleBbs bbs(RemoteCaller());
   bbs.DialogueWithoutKeys();
-  DoorProcess door(bbs, "stdio", {}, GetParam().args);
+  DoorProcess door(bbs, GetParam().line, {}, GetParam().args);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(!door.Received().empty(), GetParam().caller_served);
   EXPECT_EQ(bbs.ExitInfo().Speed(), GetParam().caller_served ? 38400 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, LocalOption,
-                         ::testing::Values(LocalOptionCase{"Dash", {"-L"}, false},
-                                           LocalOptionCase{"SlashSmall", {"/l"}, false},
-                                           LocalOptionCase{"AmongOthers", {"-D", "-l"}, false},
-                                           LocalOptionCase{"StatusAreaOnly", {"-D"}, true},
-                                           LocalOptionCase{"None", {}, true}),
+                         ::testing::Values(LocalOptionCase{"Dash", {"-L"}, "stdio", false},
+                                           LocalOptionCase{"SlashSmall", {"/l"}, "stdio", false},
+                                           LocalOptionCase{"AmongOthers", {"-D", "-l"}, "stdio", false},
+                                           LocalOptionCase{"NoLineNeeded", {"-L"}, "", false},
+                                           LocalOptionCase{"StatusAreaOnly", {"-D"}, "stdio", true},
+                                           LocalOptionCase{"None", {}, "stdio", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every file of the sample BBS with its bytes (the door program itself aside).
