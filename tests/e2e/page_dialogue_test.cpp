@@ -108,6 +108,32 @@ TEST(PageDialogue, PageHoursAreListedMondayFirst) {
       << door.Received();
 }
 
+// The emergency page is offered whatever the hours and the pages made, and counts as no page.
+TEST(PageDialogue, EmergencyPageOutsideTheHoursAfterTheMaximum) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.ShortPages();
+  bbs.SetPageHours("00:00", "00:00");
+  uint16_t pages = static_cast<uint16_t>(bbs.Config().MaxPages() + 1);
+  SetPagesMade(bbs, pages);
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor(kPageHoursScreen)) << door.Received();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  size_t menu = door.Received().find(kMenuShown) + 1;
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor(kPasswordScreen)) << door.Received();
+  door.Send(std::string(sample_bbs::kEmergencyPassword) + "\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown, menu)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_TRUE(Contains(door.Received(), kPagingScreen));
+  std::string log = bbs.SystemLog();
+  EXPECT_TRUE(Contains(log, "EMERGENCY PAGED SYSOP !\r\n")) << log;
+  EXPECT_TRUE(Contains(log, "Sysop paged (no response)\r\n")) << log;
+  EXPECT_EQ(bbs.ExitInfo().PagesMade(), pages);
+  EXPECT_EQ(bbs.ExitInfo().PageReason(), "");
+}
+
 TEST(PageDialogue, PagesEqualToTheMaximumStillPage) {
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
