@@ -110,9 +110,11 @@ const ExitCase kExitCases[] = {
     {"BreakKey", nullptr, {}, "stdio", {{kReasonScreen, ""}}, SIGINT, 255, false, "", "", ""},
     {"RunTimeError", UnreadableTune, {}, "stdio", {{kReasonScreen, "Play it\r"}}, 0, 5, false,
      "Reason for chat : Play it", "ERROR: File access denied (5) at ", "ERROR: File access denied (5) at "},
-    {"NoRaVariable", nullptr, {{"RA", ""}}, "stdio", {}, 0, 1, false, "", "! Please set RA-Environment-Variable\nErrorlevel 1", ""},
+    {"NoRaVariable", nullptr, {{"RA", ""}}, "stdio", {}, 0, 1, false, "",
+     "! Please set RA-Environment-Variable\nErrorlevel 1", ""},
     {"NoConfigRa", NoConfigRa, {}, "stdio", {}, 0, 1, false, "", "! ERROR 002 : ", ""},
-    {"DoorSysNotOpenable", UnopenableDoorSys, {}, "stdio", {}, 0, 1, false, "", "! ERROR 005 : ACCESS TO DOOR.SYS DENIED", ""},
+    {"DoorSysNotOpenable", UnopenableDoorSys, {}, "stdio", {}, 0, 1, false, "",
+     "! ERROR 005 : ACCESS TO DOOR.SYS DENIED", ""},
     {"NoLineForTheComPort", nullptr, {}, "", {}, 0, 1, false, "", "! FOSSIL NOT FOUND FOR COM PORT 1", ""},
 };
 

@@ -131,8 +131,10 @@ struct SampleBbs {
   }
   // EXITINFO.BBS dated long ago, so a run that writes it back shows in its date.
   void BackdateExitInfo() const {
-    fs::last_write_time(layout.node_dir / "EXITINFO.BBS", fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+    fs::last_write_time(layout.node_dir / "EXITINFO.BBS",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * 365));
   }
+  // Whether EXITINFO.BBS was written since BackdateExitInfo.
   bool ExitInfoRewritten() const {
     return fs::last_write_time(layout.node_dir / "EXITINFO.BBS") >
            fs::file_time_type::clock::now() - std::chrono::hours(24);
