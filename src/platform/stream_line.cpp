@@ -137,12 +137,14 @@ class StreamLine : public Line {
     return byte;
   }
 
-  // True until the peer has gone: the end of the input stream or a failed write.
+  // True until the peer has gone: a failed write, or the end of the input stream once every byte
+  // before it has been read. A caller who sends a whole script and closes gets it all answered,
+  // and output still goes out after the input has ended, until a write fails.
   bool Carrier() override {
     if (!open_) return spec_.kind != Kind::kListen;
     if (HangUpSignalled()) hung_up_ = true;
     if (!hung_up_ && read_pos_ == received_.size()) Fill();
-    return !hung_up_;
+    return !hung_up_ && !(input_ended_ && read_pos_ == received_.size());
   }
 
   // Lowering DTR ends the connection, as a modem drops the call. What was sent goes out first.
@@ -172,7 +174,7 @@ class StreamLine : public Line {
   void PurgeInput() override {
     received_.clear();
     read_pos_ = 0;
-    if (!open_ || hung_up_) return;
+    if (!open_ || hung_up_ || input_ended_) return;
     if (is_tty_) {
       ::tcflush(in_fd_, TCIFLUSH);
       return;
@@ -209,7 +211,7 @@ class StreamLine : public Line {
 
   // Takes what has arrived, without waiting; the end of the stream is the end of the call.
   void Fill() {
-    if (!open_ || hung_up_ || !Readable(in_fd_)) return;
+    if (!open_ || hung_up_ || input_ended_ || !Readable(in_fd_)) return;
     char chunk[4096];
     ssize_t n;
     do {
@@ -217,7 +219,7 @@ class StreamLine : public Line {
     } while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n <= 0) {
-      hung_up_ = true;
+      input_ended_ = true;
       return;
     }
     if (spec_.utf8) {
@@ -229,7 +231,7 @@ class StreamLine : public Line {
 
   LineSpec spec_;
   int in_fd_ = -1, out_fd_ = -1;
-  bool open_ = false, hung_up_ = false, is_socket_ = false, is_tty_ = false;
+  bool open_ = false, hung_up_ = false, input_ended_ = false, is_socket_ = false, is_tty_ = false;
   std::string pending_, received_;
   size_t read_pos_ = 0;
   Utf8Decoder decoder_;

@@ -210,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
                                            SignalCase{"Interrupt", SIGINT, 255, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A caller's whole input sent at once and then closed, as a script does: the door answers every
+// byte before it sees the end, and the caller still gets the screens.
+TEST(PagingDoor, ScriptedCallerClosingItsInputGetsEveryScreen) {
+  SampleBbs bbs(RemoteCaller());
+  DoorProcess door(bbs, "stdio");
+  door.Send("\x1b");
+  door.HangUp();
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  EXPECT_TRUE(Contains(door.Received(), kReasonScreen)) << door.Received();
+  EXPECT_TRUE(Contains(door.Received(), "\x1b[2J"));
+}
+
 TEST(PagingDoor, MissingConfigurationEndsWithCodeOne) {
   SampleBbs bbs(RemoteCaller());
   fs::remove(bbs.layout.door_dir / "VELUNA!.CTL");

@@ -103,6 +103,22 @@ TEST_F(SocketLineTest, InputAndCarrier) {
   line->Flush();  // a peer that is gone costs nothing and raises no signal
 }
 
+// A caller that sends everything and closes its sending side: every byte is read before the
+// carrier drops, and what the door sends afterwards still reaches it.
+TEST_F(SocketLineTest, InputEndedKeepsItsBytesAndTheOutput) {
+  auto line = Make();
+  line->Send("screen");
+  PeerWrites("\x1b");
+  shutdown(fds_[1], SHUT_WR);
+  EXPECT_TRUE(line->DataReady());
+  EXPECT_TRUE(line->Carrier());
+  EXPECT_EQ(line->Receive(), 0x1B);
+  EXPECT_FALSE(line->Carrier());
+  line->Send(" and after");
+  line->Flush();
+  EXPECT_EQ(PeerReads(), "screen and after");
+}
+
 TEST_F(SocketLineTest, LoweringDtrHangsUpAfterTheLastOutput) {
   auto line = Make();
   line->Send("bye");
