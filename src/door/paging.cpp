@@ -87,7 +87,7 @@ void PageSysop(Door& d, std::string_view tune, uint8_t seconds) {
     std::optional<ToneStep> tone = ParseToneLine(NextTuneLine(d, tune_exists ? &file : nullptr, rest));
     if (!tone) continue;
     rest = tone->rest;
-    ShowSysopScreen(d);
+    RefreshSysopScreen(d);
     PlayTone(*d.host.speaker, *d.host.clock, *tone, ScrollLockOn(d));
     KeyEvent event;
     GetKey(d, event);

@@ -146,7 +146,7 @@ void EmergencyPage(Door& d) {
     GotoPosition(d, c.em_pwd_input_pos);
     SetColour(d, 15);
     OutText(d, c.em_pwd_false);
-    ShowSysopScreen(d);
+    RefreshSysopScreen(d);
     DelayTicks(d, 18);
     return;
   }
@@ -257,10 +257,6 @@ void ParkCursor(Door& d) {
   OutText(d, " \b");
 }
 
-void ShowSysopScreen(Door& d) {
-  if (d.host.display) d.host.display->Refresh(*d.host.screen);
-}
-
 void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row) {
   GotoXY(d, column, row);
   SetColour(d, 15);
@@ -268,13 +264,13 @@ void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row
   SetColour(d, 0);
   OutText(d, " \b");
   if (bell) Bell(d);
-  ShowSysopScreen(d);
+  RefreshSysopScreen(d);
   DelayTicks(d, 18);
   for (uint8_t colour : {7, 8, 0}) {
     GotoXY(d, column, row);
     SetColour(d, colour);
     OutText(d, text);
-    ShowSysopScreen(d);
+    RefreshSysopScreen(d);
     DelayTicks(d, 3);
   }
 }

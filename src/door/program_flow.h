@@ -26,8 +26,6 @@ bool IsVipName(Door& d, std::string_view name, std::string_view file_name);
 
 // The cursor parked at column 1 of the caller's last row, hidden in black.
 void ParkCursor(Door& d);
-// Brings the sysop's view of the local screen up to date before a timed wait.
-void ShowSysopScreen(Door& d);
 // Shows the text at the position in white and fades it out.
 void FlashMessage(Door& d, std::string_view text, bool bell, int column, int row);
 
