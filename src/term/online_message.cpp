@@ -55,6 +55,11 @@ void CheckOnlineMessage(Door& d) {
   if (!FileExists(d, name)) return;
   auto before = std::make_unique<ScreenImage>();
   SaveScreen(d, *before);
+  // No further message is looked for while the box is up: a control-A in a line waits for Enter
+  // before the file is deleted, and the periodic checks would otherwise open this box again
+  // inside itself without end.
+  bool files_loaded = d.session.files_loaded;
+  d.session.files_loaded = false;
   // Opened and read without error reports: an unreadable message gives an empty box.
   HostFile file;
   d.host.files->Open(name, OpenMode::kReadOnly, file);
@@ -63,8 +68,6 @@ void CheckOnlineMessage(Door& d) {
   d.host.files->Remove(name);
   GotoXY(d, 80, row);
   OutText(d, "\a");
-  bool files_loaded = d.session.files_loaded;
-  d.session.files_loaded = false;
   WaitForEnter(d);
   d.session.files_loaded = files_loaded;
   auto now = std::make_unique<ScreenImage>();

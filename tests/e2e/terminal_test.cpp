@@ -1,0 +1,215 @@
+// The caller's side of the real door's terminal: the variant of a screen each terminal gets and
+// what its colour codes and macros become there, a caller on a UTF-8 line, the animated prompt
+// and its plain fallback, and an online message from another node.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "e2e/door_process.h"
+
+namespace veluna::e2e {
+namespace {
+
+constexpr const char* kMenuShown = "choose with Enter.";
+constexpr const char* kUpToQuit = "8\r";  // Up from the first entry wraps to the last
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+SampleBbsOptions Caller(SampleTerminal terminal) {
+  SampleBbsOptions o;
+  o.caller_speed = 38400;
+  o.terminal = terminal;
+  return o;
+}
+
+// The caller's terminal says ANSI and AVATAR at once.
+void BothEmulations(const SampleBbs& bbs) {
+  ExitInfoRecord info = bbs.ExitInfo();
+  UserRecord user = info.User();
+  user.SetAttribute(static_cast<uint8_t>(user.Attribute() | 0x08));
+  user.SetAttribute2(static_cast<uint8_t>(user.Attribute2() | 0x02));
+  info.SetUser(user);
+  bbs.SetExitInfo(info);
+}
+
+// The reason screen in exactly the given variants (each one names itself first).
+void ReasonScreens(const SampleBbs& bbs, const std::vector<std::string>& extensions, const std::string& body) {
+  for (const auto& entry : fs::directory_iterator(bbs.layout.door_dir)) {
+    if (entry.path().stem() == "REASON") fs::remove(entry.path());
+  }
+  for (const std::string& ext : extensions) WriteFile(bbs.layout.door_dir / ("REASON." + ext), ext + body);
+}
+
+// A colour, the caller's first name in a field of 3, a clear to the end of the line, and a
+// colour code with a wrong digit, which stays as it was written.
+constexpr const char* kCodedScreen = "@X1Fa\x06.WZ\x0b/@X1ZQ\r\n";
+const std::string kFirstNameCut = std::string(sample_bbs::kCallerName).substr(0, 3);
+
+struct VariantCase {
+  const char* name;
+  SampleTerminal terminal;
+  bool both_emulations;
+  std::vector<std::string> extensions;  // the variants of the screen in the door's directory
+  const char* input_ansi;               // INPUTANSI; empty: the sample's
+  std::string received;                 // what the caller gets first; empty: nothing
+  const char* error;                    // in the door's error output; empty: no error
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenVariant : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(ScreenVariant, SuitsTheCallersTerminalAndCarriesItsCodes) {
+  const VariantCase& c = GetParam();
+  SampleBbs bbs(Caller(c.terminal));
+  if (c.both_emulations) BothEmulations(bbs);
+  ReasonScreens(bbs, c.extensions, kCodedScreen);
+  if (*c.input_ansi) bbs.SetDoorKey("INPUTANSI", c.input_ansi);
+  DoorProcess door(bbs, "stdio");
+  if (!c.received.empty()) {
+    ASSERT_TRUE(door.WaitFor(c.received)) << door.Received();
+  }
+  door.Send("\x1b");
+  EXPECT_EQ(door.Wait(), 0);
+  if (c.received.empty()) {
+    EXPECT_EQ(door.Received(), "");
+  } else {
+    EXPECT_EQ(door.Received().substr(0, c.received.size()), c.received);
+  }
+  std::string errors = door.Errors();
+  if (*c.error) {
+    EXPECT_TRUE(Contains(errors, c.error)) << errors;
+  } else {
+    EXPECT_EQ(errors, "");
+  }
+}
+
+const std::string kAnsiCodes = "\x1b[1;44ma" + kFirstNameCut + "Z\x1b[K@X1ZQ\r\n";
+const std::string kAvatarCodes = "\x16\x01\x1f" "a" + kFirstNameCut + "Z\x16\x07@X1ZQ\r\n";
+const std::string kPlainCodes = "a" + kFirstNameCut + "Z@X1ZQ\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ScreenVariant,
+    ::testing::Values(
+        VariantCase{"Ansi", SampleTerminal::kAnsi, false, {"ASC", "ANS", "AVT"}, "", "ANS" + kAnsiCodes, ""},
+        VariantCase{"Avatar", SampleTerminal::kAvatar, false, {"ASC", "ANS", "AVT"}, "", "AVT" + kAvatarCodes, ""},
+        VariantCase{"Plain", SampleTerminal::kPlain, false, {"ASC", "ANS", "AVT"}, "", "ASC" + kPlainCodes, ""},
+        VariantCase{"BothTakeTheAvatarFile", SampleTerminal::kAnsi, true, {"ANS", "AVT"}, "",
+                    "AVT" + kAvatarCodes, ""},
+        VariantCase{"BothWithOnlyTheAnsiFileSendAvatarColours", SampleTerminal::kAnsi, true, {"ANS"}, "",
+                    "ANS" + kAvatarCodes, ""},
+        VariantCase{"AnsiWithoutItsFileGetsTheAsciiFile", SampleTerminal::kAnsi, false, {"ASC", "AVT"}, "",
+                    "ASC" + kAnsiCodes, ""},
+        VariantCase{"PcboardFileBeforeAnsi", SampleTerminal::kAnsi, false, {"ANS", "PCB"}, "",
+                    "PCB" + kAnsiCodes, ""},
+        VariantCase{"ExtensionOfTheNameIsDropped", SampleTerminal::kAnsi, false, {"ASC", "ANS"},
+                    "@DOOR\\REASON.TXT", "ANS" + kAnsiCodes, ""},
+        VariantCase{"PlainWithoutItsFileSeesNothing", SampleTerminal::kPlain, false, {"ANS", "AVT"}, "", "",
+                    "REASON.ASC"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// On a UTF-8 line the caller gets the screen's glyphs in UTF-8 with every sequence intact, and
+// what the caller types in UTF-8 arrives as the BBS's characters.
+TEST(Utf8Line, GlyphsGoOutAndTypedLettersComeInAsTheBbsCharacters) {
+  SampleBbs bbs(Caller(SampleTerminal::kAnsi));
+  bbs.ShortPages();
+  ReasonScreens(bbs, {"ANS"}, "\xC9\xCD\xBB @X0Eok\r\n");
+  DoorProcess door(bbs, "stdio,utf8");
+  ASSERT_TRUE(door.WaitFor("ANS\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 \x1b[1;33mok\r\n")) << door.Received();
+  size_t typed = door.Received().size();
+  door.Send("Gr\xC3\xBC\xC3\x9F" "e\r");
+  // Both letters are of one class, so they come back in one colour, one after the other.
+  ASSERT_TRUE(door.WaitFor("\xC3\xBC\xC3\x9F", typed)) << door.Received();
+  ASSERT_TRUE(door.WaitFor(kMenuShown, typed)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(Contains(bbs.SystemLog(), "Reason for chat : Gr\x81\xE1" "e")) << bbs.SystemLog();
+  EXPECT_TRUE(Contains(bbs.DoorLog(), "Gr\x81\xE1" "e")) << bbs.DoorLog();
+}
+
+// Where the caller waits for Enter after a refusal: a terminal with ANSI gets the prompt file's
+// animation, every other one the language file's centred prompt.
+struct PromptCase {
+  const char* name;
+  SampleTerminal terminal;
+  std::string shown;  // after the refusal screen
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusalPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(RefusalPrompt, AnimatesForAnsiAndFallsBackOtherwise) {
+  const PromptCase& c = GetParam();
+  SampleBbs bbs(Caller(c.terminal));
+  ExitInfoRecord info = bbs.ExitInfo();
+  info.SetPagesMade(static_cast<uint16_t>(bbs.Config().MaxPages() + 1));
+  bbs.SetExitInfo(info);
+  for (const char* ext : {"ASC", "ANS", "AVT"}) WriteFile(bbs.layout.door_dir / (std::string("OVERTRY.") + ext), "OT\r\n");
+  fs::path prompts = bbs.layout.system_dir / "PROMPTS";
+  fs::remove_all(prompts);
+  fs::create_directory(prompts);
+  // Three frames forth and back, a tick apart, ten columns in; trailing blanks are not drawn.
+  WriteFile(prompts / "PROMPT.1", "3 YES 1 10\r\n@X0Aone   \r\ntwo\r\nthree\r\n");
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor("OT\r\n" + c.shown)) << door.Received();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_EQ(door.Received().substr(0, 4 + c.shown.size()), "OT\r\n" + c.shown);
+}
+
+// Each frame: to the line start, the offset, the text, the rest of the line cleared in black and
+// the frame's colour back.
+std::string Frame(const std::string& text) { return "\r\x1b[10C" + text + "\x1b[0;30m\x1b[K\x1b[1;32m"; }
+
+// The sample language's prompt 258 in its colour, centred by its length with the colour code.
+constexpr const char* kPressEnter = "Press [Enter] to go on";
+constexpr int kPressEnterMove = 40 - (22 + 4) / 2;
+
+std::string AvatarRight(int n) {
+  std::string moves;
+  for (int i = 0; i < n; ++i) moves += "\x16\x06";
+  return moves;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RefusalPrompt,
+    ::testing::Values(PromptCase{"Ansi", SampleTerminal::kAnsi,
+                                 Frame("\x1b[1;32mone") + Frame("two") + Frame("three") + Frame("three") + Frame("two") + Frame("one") +
+                                     Frame("one") + Frame("two")},
+                      PromptCase{"Avatar", SampleTerminal::kAvatar,
+                                 "\r" + AvatarRight(kPressEnterMove) + "\x16\x01\x0f\x16\x01\x0e" + kPressEnter},
+                      PromptCase{"Plain", SampleTerminal::kPlain,
+                                 "\r" + std::string(kPressEnterMove, ' ') + kPressEnter}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An online message from another node over the reason field: shown in its box while the caller
+// waits, a control-A inside it waits for Enter once, and afterwards the file is gone and the
+// field goes on.
+TEST(OnlineMessage, ShownInItsBoxOnceAndThenGone) {
+  SampleBbs bbs(Caller(SampleTerminal::kAnsi));
+  fs::path message = fs::path(bbs.Config().SemaphorePath()) / "NODE1.RA";
+  WriteFile(message, "\r\n\r\nHELLO @X0Cthere\r\nwait\x01here\x01now\r\n");
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor("wait here")) << door.Received();
+  size_t waiting = door.Received().size();
+  door.Send("\r");  // the second control-A
+  ASSERT_TRUE(door.WaitFor("HiT ENTER", waiting)) << door.Received();
+  door.Send("\r");  // the box
+  door.Send("\x1b");
+  EXPECT_EQ(door.Wait(), 0);
+  const std::string& got = door.Received();
+  size_t top = got.find("\x1b[1;1H");
+  ASSERT_NE(top, std::string::npos) << got;
+  EXPECT_TRUE(Contains(got, "\xDA" + std::string(31, '\xC4'))) << got;
+  EXPECT_EQ(got.find("ONLINE MESSAGE", got.find("ONLINE MESSAGE") + 1), std::string::npos) << got;
+  EXPECT_LT(got.find("HELLO \x1b[31mthere"), got.find("wait here"));
+  EXPECT_LT(got.find("wait here"), got.find("now"));
+  EXPECT_LT(got.find("now"), got.find("HiT ENTER"));
+  EXPECT_FALSE(fs::exists(message));
+}
+
+}  // namespace
+}  // namespace veluna::e2e
