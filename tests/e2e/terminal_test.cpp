@@ -145,7 +145,9 @@ TEST_P(RefusalPrompt, AnimatesForAnsiAndFallsBackOtherwise) {
   ExitInfoRecord info = bbs.ExitInfo();
   info.SetPagesMade(static_cast<uint16_t>(bbs.Config().MaxPages() + 1));
   bbs.SetExitInfo(info);
-  for (const char* ext : {"ASC", "ANS", "AVT"}) WriteFile(bbs.layout.door_dir / (std::string("OVERTRY.") + ext), "OT\r\n");
+  for (const char* ext : {"ASC", "ANS", "AVT"}) {
+    WriteFile(bbs.layout.door_dir / (std::string("OVERTRY.") + ext), "OT\r\n");
+  }
   fs::path prompts = bbs.layout.system_dir / "PROMPTS";
   fs::remove_all(prompts);
   fs::create_directory(prompts);
@@ -177,8 +179,8 @@ std::string AvatarRight(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RefusalPrompt,
     ::testing::Values(PromptCase{"Ansi", SampleTerminal::kAnsi,
-                                 Frame("\x1b[1;32mone") + Frame("two") + Frame("three") + Frame("three") + Frame("two") + Frame("one") +
-                                     Frame("one") + Frame("two")},
+                                 Frame("\x1b[1;32mone") + Frame("two") + Frame("three") + Frame("three") +
+                                     Frame("two") + Frame("one") + Frame("one") + Frame("two")},
                       PromptCase{"Avatar", SampleTerminal::kAvatar,
                                  "\r" + AvatarRight(kPressEnterMove) + "\x16\x01\x0f\x16\x01\x0e" + kPressEnter},
                       PromptCase{"Plain", SampleTerminal::kPlain,
@@ -210,6 +212,59 @@ TEST(OnlineMessage, ShownInItsBoxOnceAndThenGone) {
   EXPECT_LT(got.find("now"), got.find("HiT ENTER"));
   EXPECT_FALSE(fs::exists(message));
 }
+
+// After the sysop's user editor the caller's screen is drawn again from the local one. ANSI: a
+// short blank run sent as spaces, a long one skipped, blank rows crossed with one move, trailing
+// blanks never sent. AVATAR: runs of equal cells as repeats, each row ended with a move to the
+// next, each blank row started with a move to it. Then the colour and the cursor of before.
+struct RepaintCase {
+  const char* name;
+  SampleTerminal terminal;
+  std::string field;    // the move to the reason field's start
+  std::string repaint;  // from the colour and clear that start it
+};
+
+void PrintTo(const RepaintCase& c, std::ostream* os) { *os << c.name; }
+
+class SysopScreen : public ::testing::TestWithParam<RepaintCase> {};
+
+TEST_P(SysopScreen, CallersScreenIsRepaintedAfterTheUserEditor) {
+  const RepaintCase& c = GetParam();
+  SampleBbs bbs(Caller(c.terminal));
+  ReasonScreens(bbs, {"ANS", "AVT"}, "@X07AB    C     D\r\n");
+  DoorStart start;
+  start.sysop_terminal = true;
+  DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()), {}, {}, start);
+  ASSERT_TRUE(door.WaitFor(c.field)) << door.Received();
+  ASSERT_TRUE(door.WaitFor(c.field, door.Received().find(c.field) + 1)) << door.Received();  // waiting there
+  size_t before = door.Received().size();
+  door.TypeOnConsole("\x1b" "e");  // Alt-E
+  ASSERT_TRUE(door.WaitFor("one moment, please.", before)) << door.Received();
+  door.TypeOnConsole("\x1b");
+  ASSERT_TRUE(door.WaitFor(c.repaint + c.field, before)) << door.Received();
+  door.Send("\x1b");
+  EXPECT_EQ(door.Wait(), 0);
+}
+
+const std::string kPattern(sample_bbs::kReasonLength, '\xFA');
+
+std::string AvatarRowStarts(int first, int last) {
+  std::string moves;
+  for (int row = first; row <= last; ++row) moves += std::string{0x16, 0x08, static_cast<char>(row), 1};
+  return moves;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, SysopScreen,
+    ::testing::Values(RepaintCase{"Ansi", SampleTerminal::kAnsi, "\x1b[14;12H",
+                                  "\x1b[0;36m\x1b[2J\x1b[37mANSAB\x1b[36m    \x1b[37mC\x1b[5CD\x1b[14;1H\x1b[11C"
+                                  "\x1b[1;30;44m" + kPattern + "\x1b[0;1;30;44m"},
+                      RepaintCase{"Avatar", SampleTerminal::kAvatar, "\x16\x08\x0e\x0c",
+                                  "\x16\x01\x03\x0c\x16\x01\x07" "AVTAB\x19 \x04" "C\x19 \x05" "D" +
+                                      AvatarRowStarts(2, 14) + "\x19 \x0b\x16\x01\x18\x19\xFA" +
+                                      std::string(1, static_cast<char>(kPattern.size())) +
+                                      AvatarRowStarts(15, 23) + "\x16\x01\x18"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veluna::e2e
