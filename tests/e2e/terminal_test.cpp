@@ -127,6 +127,53 @@ TEST(Utf8Line, GlyphsGoOutAndTypedLettersComeInAsTheBbsCharacters) {
   EXPECT_TRUE(Contains(bbs.DoorLog(), "Gr\x81\xE1" "e")) << bbs.DoorLog();
 }
 
+// The caller's keys in the reason field: the terminal's cursor keys (ESC [ and ESC O forms),
+// Delete as 127, Backspace, and an unknown sequence that counts as Esc. A plain-text terminal
+// edits only with Backspace.
+struct TypingCase {
+  const char* name;
+  SampleTerminal terminal;
+  const char* keys;
+  const char* reason;  // as the system log records it; empty: the field was left with Esc
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+class ReasonTyping : public ::testing::TestWithParam<TypingCase> {};
+
+TEST_P(ReasonTyping, EditsAsTheCallersTerminalAllows) {
+  const TypingCase& c = GetParam();
+  SampleBbs bbs(Caller(c.terminal));
+  bbs.ShortPages();
+  ReasonScreens(bbs, {"ASC", "ANS", "AVT"}, "R\r\n");
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor("R\r\n")) << door.Received();
+  door.Send(c.keys);
+  if (*c.reason) {
+    ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+    door.Send(kUpToQuit);
+  }
+  EXPECT_EQ(door.Wait(), 0);
+  std::string log = bbs.SystemLog();
+  if (*c.reason) {
+    EXPECT_TRUE(Contains(log, std::string("Reason for chat : ") + c.reason + "\r\n")) << log;
+  } else {
+    EXPECT_FALSE(Contains(log, "Reason for chat")) << log;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ReasonTyping,
+    ::testing::Values(
+        TypingCase{"LeftAndInsert", SampleTerminal::kAnsi, "abc\x1b[D\x1b[DX\r", "aXbc"},
+        TypingCase{"HomeRightEndAndDelete", SampleTerminal::kAnsi,
+                   "abc\x1b[D\x1b[DX\x1b[H\x1b[CZ\x1bOK!\x1b[D\x1b[D\x7f\r", "aZXb!"},
+        TypingCase{"BackspaceInsideTheText", SampleTerminal::kAvatar, "abcd\x1bOD\x1bOD\x08\r", "acd"},
+        TypingCase{"UnknownSequenceIsEsc", SampleTerminal::kAnsi, "abc\x1b[X", ""},
+        TypingCase{"PlainIgnoresCursorKeys", SampleTerminal::kPlain, "abc\x1b[D\x1b[DX\x7f\r", "abcX"},
+        TypingCase{"PlainBackspace", SampleTerminal::kPlain, "abc\x08\x08" "d\r", "ad"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Where the caller waits for Enter after a refusal: a terminal with ANSI gets the prompt file's
 // animation, every other one the language file's centred prompt.
 struct PromptCase {
