@@ -10,6 +10,8 @@
 namespace veluna::e2e {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kMenuShown = "choose with Enter.";
 constexpr const char* kUpToQuit = "8\r";  // Up from the first entry wraps to the last
 
@@ -40,9 +42,9 @@ void ReasonScreens(const SampleBbs& bbs, const std::vector<std::string>& extensi
   for (const std::string& ext : extensions) WriteFile(bbs.layout.door_dir / ("REASON." + ext), ext + body);
 }
 
-// A colour, the caller's first name in a field of 3, a clear to the end of the line, and a
-// colour code with a wrong digit, which stays as it was written.
-constexpr const char* kCodedScreen = "@X1Fa\x06.WZ\x0b/@X1ZQ\r\n";
+// A colour, the caller's first name in a field of 3, a clear to the end of the line, a colour
+// code with a wrong digit, which stays as it was written, and a bell.
+constexpr const char* kCodedScreen = "@X1Fa\x06.WZ\x0b/@X1ZQ\a\r\n";
 const std::string kFirstNameCut = std::string(sample_bbs::kCallerName).substr(0, 3);
 
 struct VariantCase {
@@ -84,9 +86,9 @@ TEST_P(ScreenVariant, SuitsTheCallersTerminalAndCarriesItsCodes) {
   }
 }
 
-const std::string kAnsiCodes = "\x1b[1;44ma" + kFirstNameCut + "Z\x1b[K@X1ZQ\r\n";
-const std::string kAvatarCodes = "\x16\x01\x1f" "a" + kFirstNameCut + "Z\x16\x07@X1ZQ\r\n";
-const std::string kPlainCodes = "a" + kFirstNameCut + "Z@X1ZQ\r\n";
+const std::string kAnsiCodes = "\x1b[1;44ma" + kFirstNameCut + "Z\x1b[K@X1ZQ\a\r\n";
+const std::string kAvatarCodes = "\x16\x01\x1f" "a" + kFirstNameCut + "Z\x16\x07@X1ZQ\a\r\n";
+const std::string kPlainCodes = "a" + kFirstNameCut + "Z@X1ZQ\a\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, ScreenVariant,
@@ -172,6 +174,47 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"UnknownSequenceIsEsc", SampleTerminal::kAnsi, "abc\x1b[X", ""},
         TypingCase{"PlainIgnoresCursorKeys", SampleTerminal::kPlain, "abc\x1b[D\x1b[DX\x7f\r", "abcX"},
         TypingCase{"PlainBackspace", SampleTerminal::kPlain, "abc\x08\x08" "d\r", "ad"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An idle caller is warned on the last line of the screen each second before the time-out; a key
+// takes the warning away and starts the count again, and at the end the caller is hung up.
+struct IdleCase {
+  const char* name;
+  SampleTerminal terminal;
+  std::string warning;  // the first warning, from the move to the last line
+  std::string removal;  // what a key sends before its echo
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) { *os << c.name; }
+
+class IdleCaller : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleCaller, IsWarnedEachSecondAndThenHungUp) {
+  const IdleCase& c = GetParam();
+  SampleBbs bbs(Caller(c.terminal));
+  ConfigRecord config = bbs.Config();
+  config.SetInactivityTimeout(3);
+  bbs.SetConfig(config);
+  ReasonScreens(bbs, {"ASC", "ANS", "AVT"}, "R\r\n");
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor(c.warning)) << door.Received();
+  size_t warned = door.Received().size();
+  door.Send("x");
+  ASSERT_TRUE(door.WaitFor(c.removal + "x", warned)) << door.Received();
+  EXPECT_TRUE(door.WaitFor("INACTIVITY TIMEOUT IN 00 sec.!", warned)) << door.Received();
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(Contains(bbs.SystemLog(), "User off-line  (BBS hang-up)")) << bbs.SystemLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, IdleCaller,
+    ::testing::Values(IdleCase{"Ansi", SampleTerminal::kAnsi,
+                               "\x1b[24;1H\r\x1b[31;40mINACTIVITY TIMEOUT IN 02 sec.!\x1b[K\a",
+                               "\x1b[24;1H\x1b[0;30m\x1b[K\x1b[37;44m"},
+                      IdleCase{"Avatar", SampleTerminal::kAvatar,
+                               "\x16\x08\x18\x01\r\x16\x01\x0cINACTIVITY TIMEOUT IN 02 sec.!\x16\x07\a",
+                               "\x16\x08\x18\x01\x16\x01\x00\x16\x07\x16\x01\x17"s},
+                      IdleCase{"Plain", SampleTerminal::kPlain, "\rINACTIVITY TIMEOUT IN 02 sec.!\a", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the caller waits for Enter after a refusal: a terminal with ANSI gets the prompt file's
