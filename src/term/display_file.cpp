@@ -46,11 +46,19 @@ std::string ReadBlock(SharedFile& f) {
 }
 
 // The sysop sees the ANSI variant of a RIP screen, unless local output was off already; a missing
-// variant is reported all the same.
+// variant is reported all the same. The caller never gets that variant, so its colours and
+// sequences leave the caller's colour cache and the interpreter as they were.
 void RenderAnsiCompanion(Door& d, const std::string& base, bool local_output_was_off) {
   SharedFile f;
   if (!OpenShared(d, f, base + "ANS", 1, OpenMode::kReadOnly) || local_output_was_off) return;
+  const uint8_t foreground = d.term.cached_foreground, background = d.term.cached_background;
+  const uint8_t attribute = d.host.screen->TextAttr();
+  const InterpreterState interpreter = d.term.interpreter;
   for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) RenderLocal(d, block);
+  d.term.cached_foreground = foreground;
+  d.term.cached_background = background;
+  d.host.screen->SetTextAttr(attribute);
+  d.term.interpreter = interpreter;
 }
 
 // After each block: true when a stop key was pressed (it goes to `stop`); a pause key waits for

@@ -55,9 +55,18 @@ struct VariantCase {
   const char* input_ansi;               // INPUTANSI; empty: the sample's
   std::string received;                 // what the caller gets first; empty: nothing
   const char* error;                    // in the door's error output; empty: no error
+  bool rip = false;                     // the caller has RIP graphics
 };
 
 void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
+
+// A RIP caller, whose sysop sees the ANSI variant in a colour of its own.
+void RipCaller(const SampleBbs& bbs) {
+  ExitInfoRecord info = bbs.ExitInfo();
+  info.SetRip(true);
+  bbs.SetExitInfo(info);
+  WriteFile(bbs.layout.door_dir / "REASON.ANS", "\x1b[1;33mANS\r\n");
+}
 
 class ScreenVariant : public ::testing::TestWithParam<VariantCase> {};
 
@@ -66,6 +75,7 @@ TEST_P(ScreenVariant, SuitsTheCallersTerminalAndCarriesItsCodes) {
   SampleBbs bbs(Caller(c.terminal));
   if (c.both_emulations) BothEmulations(bbs);
   ReasonScreens(bbs, c.extensions, kCodedScreen);
+  if (c.rip) RipCaller(bbs);
   if (*c.input_ansi) bbs.SetDoorKey("INPUTANSI", c.input_ansi);
   DoorProcess door(bbs, "stdio");
   if (!c.received.empty()) {
@@ -107,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"ExtensionOfTheNameIsDropped", SampleTerminal::kAnsi, false, {"ASC", "ANS"},
                     "@DOOR\\REASON.TXT", "ANS" + kAnsiCodes, ""},
         VariantCase{"PlainWithoutItsFileSeesNothing", SampleTerminal::kPlain, false, {"ANS", "AVT"}, "", "",
-                    "REASON.ASC"}),
+                    "REASON.ASC"},
+        // The colours of the sysop's variant never reached the caller, so the caller's colours are
+        // still worked out from the ones before it.
+        VariantCase{"RipCallerGetsTheRipFile", SampleTerminal::kAnsi, false, {"ANS", "PCB", "RIP"}, "",
+                    "\rRIP" + kAnsiCodes, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // On a UTF-8 line the caller gets the screen's glyphs in UTF-8 with every sequence intact, and
