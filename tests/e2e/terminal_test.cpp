@@ -143,13 +143,13 @@ TEST(Utf8Line, GlyphsGoOutAndTypedLettersComeInAsTheBbsCharacters) {
   EXPECT_TRUE(Contains(bbs.DoorLog(), "Gr\x81\xE1" "e")) << bbs.DoorLog();
 }
 
-// The caller's keys in the reason field: the terminal's cursor keys (ESC [ and ESC O forms),
-// Delete as 127, Backspace, and an unknown sequence that counts as Esc. A plain-text terminal
+// The caller's keys in the reason field: the terminal's cursor keys (ESC [ and ESC O forms, or a
+// 0 and the scan code), Delete as 127, Backspace, and an unknown sequence that counts as Esc. A plain-text terminal
 // edits only with Backspace.
 struct TypingCase {
   const char* name;
   SampleTerminal terminal;
-  const char* keys;
+  std::string keys;
   const char* reason;  // as the system log records it; empty: the field was left with Esc
 };
 
@@ -185,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"HomeRightEndAndDelete", SampleTerminal::kAnsi,
                    "abc\x1b[D\x1b[DX\x1b[H\x1b[CZ\x1bOK!\x1b[D\x1b[D\x7f\r", "aZXb!"},
         TypingCase{"BackspaceInsideTheText", SampleTerminal::kAvatar, "abcd\x1bOD\x1bOD\x08\r", "acd"},
+        TypingCase{"ExtendedKeysAsZeroAndScanCode", SampleTerminal::kAnsi, "abc\0\x4b\0\x4bX\0\x47Y\r"s,
+                   "YaXbc"},
         TypingCase{"UnknownSequenceIsEsc", SampleTerminal::kAnsi, "abc\x1b[X", ""},
         TypingCase{"PlainIgnoresCursorKeys", SampleTerminal::kPlain, "abc\x1b[D\x1b[DX\x7f\r", "abcX"},
         TypingCase{"PlainBackspace", SampleTerminal::kPlain, "abc\x08\x08" "d\r", "ad"}),
@@ -236,6 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct PromptCase {
   const char* name;
   SampleTerminal terminal;
+  bool both_emulations;
   std::string shown;  // after the refusal screen
 };
 
@@ -246,6 +249,7 @@ class RefusalPrompt : public ::testing::TestWithParam<PromptCase> {};
 TEST_P(RefusalPrompt, AnimatesForAnsiAndFallsBackOtherwise) {
   const PromptCase& c = GetParam();
   SampleBbs bbs(Caller(c.terminal));
+  if (c.both_emulations) BothEmulations(bbs);
   ExitInfoRecord info = bbs.ExitInfo();
   info.SetPagesMade(static_cast<uint16_t>(bbs.Config().MaxPages() + 1));
   bbs.SetExitInfo(info);
@@ -270,6 +274,11 @@ TEST_P(RefusalPrompt, AnimatesForAnsiAndFallsBackOtherwise) {
 // the frame's colour back.
 std::string Frame(const std::string& text) { return "\r\x1b[10C" + text + "\x1b[0;30m\x1b[K\x1b[1;32m"; }
 
+// The same where the caller has AVATAR too: AVATAR colours and clear, the ANSI move.
+std::string AvatarFrame(const std::string& text) {
+  return "\r\x1b[10C" + text + "\x16\x01\x00\x16\x07\x16\x01\x0a"s;
+}
+
 // The sample language's prompt 258 in its colour, centred by its length with the colour code.
 constexpr const char* kPressEnter = "Press [Enter] to go on";
 constexpr int kPressEnterMove = 40 - (22 + 4) / 2;
@@ -282,12 +291,15 @@ std::string AvatarRight(int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RefusalPrompt,
-    ::testing::Values(PromptCase{"Ansi", SampleTerminal::kAnsi,
+    ::testing::Values(PromptCase{"Ansi", SampleTerminal::kAnsi, false,
                                  Frame("\x1b[1;32mone") + Frame("two") + Frame("three") + Frame("three") +
                                      Frame("two") + Frame("one") + Frame("one") + Frame("two")},
-                      PromptCase{"Avatar", SampleTerminal::kAvatar,
+                      PromptCase{"AnsiAndAvatar", SampleTerminal::kAnsi, true,
+                                 AvatarFrame("\x16\x01\x0aone") + AvatarFrame("two") + AvatarFrame("three") +
+                                     AvatarFrame("three") + AvatarFrame("two")},
+                      PromptCase{"Avatar", SampleTerminal::kAvatar, false,
                                  "\r" + AvatarRight(kPressEnterMove) + "\x16\x01\x0f\x16\x01\x0e" + kPressEnter},
-                      PromptCase{"Plain", SampleTerminal::kPlain,
+                      PromptCase{"Plain", SampleTerminal::kPlain, false,
                                  "\r" + std::string(kPressEnterMove, ' ') + kPressEnter}),
     [](const auto& info) { return std::string(info.param.name); });
 
