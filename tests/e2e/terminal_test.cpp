@@ -43,8 +43,8 @@ void ReasonScreens(const SampleBbs& bbs, const std::vector<std::string>& extensi
 }
 
 // A colour, the caller's first name in a field of 3, a clear to the end of the line, a colour
-// code with a wrong digit, which stays as it was written, and a bell.
-constexpr const char* kCodedScreen = "@X1Fa\x06.WZ\x0b/@X1ZQ\a\r\n";
+// code with a wrong digit, which stays as it was written, a bell and a clear screen.
+constexpr const char* kCodedScreen = "@X1Fa\x06.WZ\x0b/@X1ZQ\a@CLS@\r\n";
 const std::string kFirstNameCut = std::string(sample_bbs::kCallerName).substr(0, 3);
 
 struct VariantCase {
@@ -96,8 +96,8 @@ TEST_P(ScreenVariant, SuitsTheCallersTerminalAndCarriesItsCodes) {
   }
 }
 
-const std::string kAnsiCodes = "\x1b[1;44ma" + kFirstNameCut + "Z\x1b[K@X1ZQ\a\r\n";
-const std::string kAvatarCodes = "\x16\x01\x1f" "a" + kFirstNameCut + "Z\x16\x07@X1ZQ\a\r\n";
+const std::string kAnsiCodes = "\x1b[1;44ma" + kFirstNameCut + "Z\x1b[K@X1ZQ\a\x1b[2J\r\n";
+const std::string kAvatarCodes = "\x16\x01\x1f" "a" + kFirstNameCut + "Z\x16\x07@X1ZQ\a\f\r\n";
 const std::string kPlainCodes = "a" + kFirstNameCut + "Z@X1ZQ\a\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
