@@ -124,6 +124,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "\rRIP" + kAnsiCodes, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Codes in a screen that act: a file of the text directory shown in place, a language prompt in
+// its colour, a prompt file's animation that waits for Enter, and control-A, which waits for Enter
+// too (that Enter does not reach the reason field).
+TEST(ScreenCodes, ShowFilesAndPromptsAndWaitForEnter) {
+  SampleBbs bbs(Caller(SampleTerminal::kAnsi));
+  bbs.ShortPages();
+  WriteFile(bbs.layout.text_dir / "NOTE.ANS", "note\r\n");
+  fs::path prompts = bbs.layout.system_dir / "PROMPTS";
+  fs::remove_all(prompts);
+  fs::create_directory(prompts);
+  WriteFile(prompts / "PROMPT.2", "1 NO 1 0\r\nframe\r\n");
+  ReasonScreens(bbs, {"ANS"}, "\x0b!NOTE|B\x0b]117C@Y002-002D\x01" "E\r\n");
+  DoorProcess door(bbs, "stdio");
+  ASSERT_TRUE(door.WaitFor("ANSnote\r\nB\x1b[1;32mYesC\rframe\x1b[0;30m\x1b[K\x1b[1;32m\rframe")) << door.Received();
+  size_t animated = door.Received().size();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("D", animated)) << door.Received();
+  size_t waiting = door.Received().size();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("E\r\n", waiting)) << door.Received();
+  door.Send("Why not\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  door.Send(kUpToQuit);
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(Contains(bbs.SystemLog(), "Reason for chat : Why not\r\n")) << bbs.SystemLog();
+}
+
 // On a UTF-8 line the caller gets the screen's glyphs in UTF-8 with every sequence intact, and
 // what the caller types in UTF-8 arrives as the BBS's characters.
 TEST(Utf8Line, GlyphsGoOutAndTypedLettersComeInAsTheBbsCharacters) {
