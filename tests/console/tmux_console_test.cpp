@@ -33,6 +33,36 @@ bool Holds(const std::vector<std::string>& rows, const Cell& c) {
   return Columns(rows[c.row], c.column, tmux::CountColumns(c.text)) == c.text;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A file of a directory whatever the case of its name; empty path when there is none.
+fs::path FindAnyCase(const fs::path& dir, const std::string& name) {
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (upper(entry.path().filename().string()) == upper(name)) return entry.path();
+  }
+  return {};
+}
+
+// A program the door runs: a shell script that leaves what it saw in `out`.
+fs::path WriteProbe(const fs::path& dir, const std::string& body) {
+  const fs::path probe = dir / "probe.sh";
+  e2e::WriteFile(probe, "#!/bin/sh\n" + body);
+  ::chmod(probe.c_str(), 0755);
+  return probe;
+}
+
 class ConsoleKeys : public tmux::PaneDoor {
  protected:
   bool WaitForCells(const std::vector<Cell>& cells) {
@@ -241,6 +271,404 @@ TEST_P(TimeKeys, ChangeTheMinutesShownAndHandedBack) {
 INSTANTIATE_TEST_SUITE_P(Keys, TimeKeys,
                          testing::Values(TimeCase{"CtrlUp", "C-Up", 1}, TimeCase{"CtrlDown", "C-Down", -1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- Keys that end the door ---
+
+struct EndCase {
+  const char* name;
+  const char* key;
+  int exit_code;
+  bool written_back;  // EXITINFO.BBS written for the BBS
+  bool hung_up;       // the hang-up in the system log
+  const char* caller_sees;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class EndKeys : public ConsoleKeys, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndKeys, EndTheDoorAsTheBbsExpects) {
+  const EndCase& c = GetParam();
+  Bbs().BackdateExitInfo();
+  Start();
+  AwaitStart();
+  pane_->Keys({c.key});
+  EXPECT_EQ(ExitCode(), std::to_string(c.exit_code) + "\n") << Shown();
+  EXPECT_EQ(bbs_->ExitInfoRewritten(), c.written_back);
+  if (c.written_back) {
+    EXPECT_EQ(bbs_->ExitInfo().User().Security(), 0);
+  }
+  EXPECT_EQ(bbs_->SystemLog().find("User off-line  (BBS hang-up)") != std::string::npos, c.hung_up);
+  caller_.Drain();
+  EXPECT_NE(caller_.Received().find(c.caller_sees), std::string::npos) << caller_.Received();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, EndKeys,
+    testing::Values(EndCase{"HangUp", "M-h", 0, false, true, kReasonScreen},
+                    EndCase{"Leave", "M-x", 0, false, false, kReasonScreen},
+                    EndCase{"LockOut", "M-l", 5, true, true, "The sysop has withdrawn your access"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Alt-O ---
+
+struct PagingCase {
+  const char* name;
+  const char* stored;  // PAGESTAT.RA before; empty: none
+  std::vector<std::string> keys;
+  const char* after;      // PAGESTAT.RA after; empty: none
+  const char* indicator;  // page 1, column 60
+};
+
+void PrintTo(const PagingCase& c, std::ostream* os) { *os << c.name; }
+
+class PagingOverrideDialogue : public ConsoleKeys, public testing::WithParamInterface<PagingCase> {};
+
+TEST_P(PagingOverrideDialogue, StoresTheChosenState) {
+  const PagingCase& c = GetParam();
+  e2e::SampleBbs& bbs = Bbs();
+  if (*c.stored != '\0') e2e::WriteFile(bbs.layout.system_dir / "PAGESTAT.RA", c.stored);
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-o"});
+  ASSERT_TRUE(WaitForRow(24, " PAGE HOURS  PAGE OFF  PAGE ON")) << Shown();
+  for (const std::string& key : c.keys) pane_->Keys({key});
+  EXPECT_TRUE(WaitForCells({{24, 60, c.indicator}, {24, 70, "(Node 1)"}})) << Shown();
+  const fs::path file = FindAnyCase(bbs.layout.system_dir, "PAGESTAT.RA");
+  EXPECT_EQ(file.empty() ? "" : e2e::ReadFile(file), c.after);
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PagingOverrideDialogue,
+    testing::Values(PagingCase{"HoursToOn", "", {"Right", "Right", "Enter"}, "3\r\n", "(PAGE ON)"},
+                    PagingCase{"OnWrapsToHours", "3\r\n", {"Right", "Enter"}, "1\r\n", "(PAGE ON)"},
+                    PagingCase{"HoursWrapsBackToOn", "1\r\n", {"Left", "Enter"}, "3\r\n", "(PAGE ON)"},
+                    PagingCase{"HoursToOff", "1\r\n", {"Right", "Enter"}, "2\r\n", "(PAGE OFF)"},
+                    PagingCase{"EscKeepsTheFile", "2\r\n", {"Left", "Escape"}, "2\r\n", "(PAGE OFF)"},
+                    PagingCase{"EscWritesNothing", "", {"Right", "Escape"}, "", "(PAGE ON)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Alt-S ---
+
+TEST_F(ConsoleKeys, NewSecurityIsShownAndHandedBack) {
+  Bbs().ShortPages();
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-s"});
+  ASSERT_TRUE(WaitForAt(24, 1, "New security: 50")) << Shown();
+  pane_->Keys({"BSpace", "BSpace"});
+  pane_->Literal("75");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitForAt(25, 1, "Security: 75  Time: ")) << Shown();
+  EndFromTheMenu();
+  EXPECT_EQ(bbs_->ExitInfo().User().Security(), 75);
+}
+
+// --- The chat ---
+
+const std::string kHorizontal = "\u2500", kSquare = "\u25a0";
+
+std::string Repeat(const std::string& glyph, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += glyph;
+  return s;
+}
+
+TEST_F(ConsoleKeys, SplitScreenChatFrameWrapAndEsc) {
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-c"});
+  const std::string plain = "\u2514" + Repeat(kHorizontal, 78) + "\u2518";
+  ASSERT_TRUE(WaitForCells({
+      {1, 1, "\u250c" + Repeat(kHorizontal, 35) + kSquare + " SYSOP " + kSquare + Repeat(kHorizontal, 34) + "\u2510"},
+      {11, 0, plain},
+      {12, 0, "          CTRL-W \u2219 WiPE WiNDOW                CTRL-R \u2219 REDRAW SCREEN"},
+      {13, 1, "\u250c" + Repeat(kHorizontal, 34) + kSquare + " Kestrel " + kSquare + Repeat(kHorizontal, 33) + "\u2510"},
+      {23, 0, plain},
+  })) << Shown();
+  // The word that crosses column 80 moves to the next row, the space with it.
+  caller_.Send(std::string(75, 'A') + " wrapped");
+  ASSERT_TRUE(WaitForCells({{14, 0, std::string(75, 'A')}, {15, 0, "wrapped"}})) << Shown();
+  // The caller's Esc goes by; the chat takes what follows.
+  caller_.Send("\x1bQ after Esc");
+  ASSERT_TRUE(WaitForRow(15, "after Esc")) << Shown();
+  pane_->Literal("the sysop");
+  ASSERT_TRUE(WaitForRow(2, "the sysop")) << Shown();
+  pane_->Keys({"Escape"});
+  ASSERT_TRUE(WaitForRow(12, "Your reason:")) << Shown();
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+// The caller's bytes without the AVATAR colour changes the chat puts between the characters.
+std::string WithoutAvatarColours(const std::string& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x16' && i + 2 < bytes.size() && bytes[i + 1] == '\x01') {
+      i += 2;
+    } else {
+      text += bytes[i];
+    }
+  }
+  return text;
+}
+
+struct LineModeCase {
+  const char* name;
+  SampleTerminal terminal;
+  // The row below the full line after the wrap: the caller's terminal cannot place the cursor in
+  // plain text, so the blanks go out where it stands and the moved word follows them.
+  const char* moved;
+};
+
+void PrintTo(const LineModeCase& c, std::ostream* os) { *os << c.name; }
+
+class LineModeChat : public ConsoleKeys, public testing::WithParamInterface<LineModeCase> {};
+
+TEST_P(LineModeChat, ForACallerWithoutAnsi) {
+  const LineModeCase& c = GetParam();
+  SampleBbsOptions options;
+  options.terminal = c.terminal;
+  Bbs(options);
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-c"});
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
+    return std::find(rows.begin(), rows.end(), "Hi, Kestrel...Here is your Sysop :)") != rows.end();
+  })) << Shown();
+  EXPECT_EQ(rows_[1].find("SYSOP"), std::string::npos) << Shown();
+  // The 80th character starts the wrap and shows once, at the end of the moved word.
+  caller_.Send(std::string(75, 'a') + " wrapped");
+  ASSERT_TRUE(WaitFor([&](const std::vector<std::string>& rows) {
+    for (int r = 1; r < 23; ++r) {
+      if (rows[r].rfind(std::string(75, 'a'), 0) == 0 && rows[r + 1] == c.moved) return true;
+    }
+    return false;
+  })) << Shown();
+  caller_.Send("\x1bQ after Esc");
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
+    for (int r = 1; r < 24; ++r) {
+      if (rows[r].find("wrapped after Esc") != std::string::npos) return true;
+    }
+    return false;
+  })) << Shown();
+  pane_->Keys({"Escape"});
+  EXPECT_TRUE(WaitForCallerBytes([](const std::string& bytes) {
+    return WithoutAvatarColours(bytes).find("Sysop chat mode ended.") != std::string::npos;
+  }));
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, LineModeChat,
+                         testing::Values(LineModeCase{"Plain", SampleTerminal::kPlain, "    wrapped"},
+                                         LineModeCase{"Avatar", SampleTerminal::kAvatar, "wrapped"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The user editor ---
+
+struct WalkCase {
+  const char* name;
+  std::vector<std::string> keys;  // from Name, ending on the field's own key
+  Cell shown;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+class UserEditorWalk : public ConsoleKeys, public testing::WithParamInterface<WalkCase> {};
+
+const std::string kFill = "\u2592", kSet = "\u221a";
+
+TEST_P(UserEditorWalk, ReachesTheField) {
+  const WalkCase& c = GetParam();
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-e"});
+  ASSERT_TRUE(WaitForCells({{1, 7, "Name"}, {1, 12, "Ilse Marwick"}, {4, 12, "NOT ViSiBLE"}, {8, 58, "\u00b7 Deleted"}})) << Shown();
+  EXPECT_TRUE(WaitForCaller("The sysop is looking at your account - one moment, please."));
+  for (const std::string& key : c.keys) pane_->Keys({key});
+  EXPECT_TRUE(WaitForCells({c.shown})) << Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, UserEditorWalk,
+    testing::Values(WalkCase{"DownToLocation", {"Down", "Down", "Enter"}, {3, 12, "Lowmoor Quay" + Repeat(kFill, 13)}},
+                    WalkCase{"LeftFromNameToPostBill", {"Left", "Enter"}, {23, 58, kSet}},
+                    WalkCase{"UpFromNameToPostBill", {"Up", "Enter"}, {23, 58, kSet}},
+                    WalkCase{"RightFromNameToMessagesPosted", {"Right", "Enter"}, {1, 72, "23" + Repeat(kFill, 3)}},
+                    WalkCase{"RightFromSubDateToAFlags",
+                             {"Down", "Down", "Down", "Down", "Down", "Down", "Right", "Right", "Enter", "2"},
+                             {8, 12, "XXX-----"}},
+                    WalkCase{"UpFromMessagesPostedToTodayK", {"Right", "Up", "Enter"}, {18, 43, "140" + Repeat(kFill, 5)}},
+                    WalkCase{"DownFromLastMsgGroupToDeleted",
+                             {"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Space"},
+                             {8, 58, kSet}},
+                    WalkCase{"AnsiOffLeavesTheStatusRows",
+                             {"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"},
+                             {25, 42, "      "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsoleKeys, UserEditorChangeIsHandedBack) {
+  Bbs().ShortPages();
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-e"});
+  ASSERT_TRUE(WaitForAt(3, 12, "Lowmoor Quay")) << Shown();
+  pane_->Keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(WaitForAt(3, 24, kFill)) << Shown();
+  pane_->Literal(" West");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitForAt(3, 12, "Lowmoor Quay West")) << Shown();
+  pane_->Keys({"Escape"});
+  ASSERT_TRUE(WaitForRow(12, "Your reason:")) << Shown();
+  EXPECT_TRUE(WaitForAt(24, 1, "Ilse Marwick (Kestrel) of Lowmoor Quay West at 38400")) << Shown();
+  EndFromTheMenu();
+  EXPECT_EQ(bbs_->ExitInfo().User().City(), "Lowmoor Quay West");
+}
+
+// --- Programs the sysop runs ---
+
+TEST_F(ConsoleKeys, ShellWritesTheDropFilesAndComesBack) {
+  e2e::SampleBbs& bbs = Bbs();
+  const fs::path out = bbs.dir / "seen";
+  fs::create_directory(out);
+  const fs::path probe = WriteProbe(bbs.dir, "cp EXITINFO.BBS DORINFO1.DEF DOOR.SYS '" + out.string() + "'\n");
+  Start({{"COMSPEC", probe.string()}});
+  AwaitStart();
+  pane_->Keys({"M-s"});
+  ASSERT_TRUE(WaitForAt(24, 1, "New security: 50")) << Shown();
+  pane_->Keys({"BSpace", "BSpace"});
+  pane_->Literal("60");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitForAt(25, 1, "Security: 60")) << Shown();
+  pane_->Keys({"M-j"});
+  EXPECT_TRUE(WaitForCaller("Sysop shelled to DOS, please wait..."));
+  // Back on the screen it left, with the status rows.
+  ASSERT_TRUE(WaitFor([&](const std::vector<std::string>& rows) {
+    return fs::exists(out / "DOOR.SYS") && rows[12].find("Your reason:") != std::string::npos &&
+           rows[25].find("Security: 60") != std::string::npos;
+  })) << Shown();
+  ExitInfoRecord seen;
+  const std::string bytes = e2e::ReadFile(out / "EXITINFO.BBS");
+  ASSERT_EQ(bytes.size(), ExitInfoRecord::kSize);
+  std::copy(bytes.begin(), bytes.end(), seen.bytes.begin());
+  EXPECT_EQ(seen.User().Security(), 60);
+  const std::vector<std::string> dorinfo = Lines(e2e::ReadFile(out / "DORINFO1.DEF"));
+  ASSERT_EQ(dorinfo.size(), 12u);
+  EXPECT_EQ(dorinfo[1], "Rowan");
+  EXPECT_EQ(dorinfo[2], "Ashgrove");
+  EXPECT_EQ(dorinfo[6], "Ilse");
+  EXPECT_EQ(dorinfo[7], "Marwick");
+  EXPECT_EQ(dorinfo[10], "60");
+  const std::vector<std::string> door_sys = Lines(e2e::ReadFile(out / "DOOR.SYS"));
+  ASSERT_EQ(door_sys.size(), 52u);
+  EXPECT_EQ(door_sys[9], "Ilse Marwick");
+  EXPECT_EQ(door_sys[14], "60");
+  EXPECT_FALSE(fs::exists(bbs.layout.node_dir / "EXITINFO.BBS"));  // the shell's copy is gone
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+class SysopPrograms : public ConsoleKeys, public testing::WithParamInterface<int> {};
+
+TEST_P(SysopPrograms, RunWithTheirArgumentsAndNoDropFiles) {
+  const int n = GetParam();
+  e2e::SampleBbs& bbs = Bbs();
+  const fs::path out = bbs.dir / "ran";
+  const fs::path probe = WriteProbe(bbs.dir, "{ echo \"$@\"; ls; } > '" + out.string() + "'\n");
+  ConfigRecord config = bbs.Config();
+  config.SetSysopCommand(n, "  " + probe.string() + "  tide  tables ");
+  bbs.SetConfig(config);
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-F" + std::to_string(n)});
+  ASSERT_TRUE(WaitFor([&](const std::vector<std::string>& rows) {
+    return fs::exists(out) && rows[12].find("Your reason:") != std::string::npos &&
+           rows[24].find("(Node 1)") != std::string::npos;
+  })) << Shown();
+  const std::vector<std::string> seen = Lines(e2e::ReadFile(out));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], "tide tables");
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), "DORINFO1.DEF"), seen.end());
+  // Another key's empty line runs nothing.
+  pane_->Keys({n == 1 ? "M-F2" : "M-F1", "F9"});
+  ASSERT_TRUE(WaitForAt(24, 1, "ALT: (C)hat")) << Shown();
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SysopPrograms, testing::Values(1, 10),
+                         [](const auto& info) { return "AltF" + std::to_string(info.param); });
+
+// The external chat program gets the line after EXITINFO.BBS is written; what it changes there
+// is what the door goes on with.
+TEST_F(ConsoleKeys, ExternalChatChangesAreReadBack) {
+  e2e::SampleBbs& bbs = Bbs();
+  const fs::path probe = WriteProbe(bbs.dir, "'" + e2e::BinPath("exitinfo_edit") + "' " +
+                                                 std::to_string(ExitInfoRecord::kUserOffset + 450) + " 88\n");
+  bbs.SetDoorKey("CHATPROGRAM", "");  // the BBS's own chat command then holds
+  ConfigRecord config = bbs.Config();
+  config.SetExternalChat(probe.string());
+  bbs.SetConfig(config);
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-c"});
+  ASSERT_TRUE(WaitForAt(25, 1, "Security: 88")) << Shown();
+  EXPECT_TRUE(fs::exists(bbs.layout.node_dir / "DORINFO1.DEF"));
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+// --- The caller's bytes ---
+
+struct LookAlike {
+  const char* name;
+  std::string bytes;
+  bool in_chat;  // sent in the split-screen chat; else while the reason is typed (Esc there leaves)
+};
+
+void PrintTo(const LookAlike& c, std::ostream* os) { *os << c.name; }
+
+class CallersLookAlikes : public ConsoleKeys, public testing::WithParamInterface<LookAlike> {};
+
+TEST_P(CallersLookAlikes, AreNoSysopKeys) {
+  const LookAlike& c = GetParam();
+  Start();
+  AwaitStart();
+  pane_->Keys({"F9"});
+  ASSERT_TRUE(WaitForAt(24, 1, "ALT: (C)hat")) << Shown();
+  ASSERT_TRUE(WaitForCaller(kReasonScreen));
+  if (c.in_chat) {
+    pane_->Keys({"M-c"});
+    ASSERT_TRUE(WaitForRow(1, " SYSOP ")) << Shown();
+  }
+  caller_.Send(c.bytes + "zq");
+  ASSERT_TRUE(WaitForRow(14, "zq")) << Shown();
+  EXPECT_TRUE(Holds(rows_, {24, 1, "ALT: (C)hat"})) << Shown();
+  EXPECT_EQ(rows_[1].find("SYSOP") != std::string::npos, c.in_chat) << Shown();
+  EXPECT_EQ(e2e::ReadFile(exit_file_), "");
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, CallersLookAlikes,
+    testing::Values(LookAlike{"F1", std::string("\0\x3b", 2), false},
+                    LookAlike{"F10", std::string("\0\x44", 2), false},
+                    LookAlike{"AltH", std::string("\0\x23", 2), false},
+                    LookAlike{"AltX", std::string("\0\x2d", 2), false},
+                    LookAlike{"AltL", std::string("\0\x26", 2), false},
+                    LookAlike{"AltC", std::string("\0\x2e", 2), false},
+                    LookAlike{"AltE", std::string("\0\x12", 2), false},
+                    LookAlike{"CtrlUp", std::string("\0\x8d", 2), false},
+                    LookAlike{"F1InChat", std::string("\0\x3b", 2), true},
+                    LookAlike{"AltXInChat", std::string("\0\x2d", 2), true},
+                    LookAlike{"XtermF1InChat", "\x1bOP", true},
+                    LookAlike{"XtermAltXInChat", "\x1bx", true},
+                    LookAlike{"XtermCtrlUpInChat", "\x1b[1;5A", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veluna

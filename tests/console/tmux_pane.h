@@ -231,15 +231,18 @@ class PaneDoor : public testing::Test {
       return Columns(rows[row], column, CountColumns(text)) == text;
     });
   }
-  // Waits until the caller has received `text`.
-  bool WaitForCaller(const std::string& text) {
+  // Waits until what the caller has received passes `seen`.
+  bool WaitForCallerBytes(const std::function<bool(const std::string&)>& seen) {
     const auto deadline = Deadline();
     for (;;) {
       caller_.Drain();
-      if (caller_.Received().find(text) != std::string::npos) return true;
+      if (seen(caller_.Received())) return true;
       if (Past(deadline) || caller_.Ended()) return false;
       ::poll(nullptr, 0, 50);
     }
+  }
+  bool WaitForCaller(const std::string& text) {
+    return WaitForCallerBytes([&](const std::string& bytes) { return bytes.find(text) != std::string::npos; });
   }
   std::string Shown() const {
     std::string all;
