@@ -276,6 +276,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, TimeKeys,
 
 struct EndCase {
   const char* name;
+  std::function<void(e2e::SampleBbs&)> setup;
   const char* key;
   int exit_code;
   bool written_back;  // EXITINFO.BBS written for the BBS
@@ -289,7 +290,8 @@ class EndKeys : public ConsoleKeys, public testing::WithParamInterface<EndCase> 
 
 TEST_P(EndKeys, EndTheDoorAsTheBbsExpects) {
   const EndCase& c = GetParam();
-  Bbs().BackdateExitInfo();
+  c.setup(Bbs());
+  bbs_->BackdateExitInfo();
   Start();
   AwaitStart();
   pane_->Keys({c.key});
@@ -305,9 +307,49 @@ TEST_P(EndKeys, EndTheDoorAsTheBbsExpects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EndKeys,
-    testing::Values(EndCase{"HangUp", "M-h", 0, false, true, kReasonScreen},
-                    EndCase{"Leave", "M-x", 0, false, false, kReasonScreen},
-                    EndCase{"LockOut", "M-l", 5, true, true, "The sysop has withdrawn your access"}),
+    testing::Values(EndCase{"HangUp", NoSetup, "M-h", 0, false, true, kReasonScreen},
+                    EndCase{"Leave", NoSetup, "M-x", 0, false, false, kReasonScreen},
+                    EndCase{"LockOut", NoSetup, "M-l", 5, true, true, "The sysop has withdrawn your access"},
+                    EndCase{"LockOutWithoutItsScreen",
+                            [](e2e::SampleBbs& bbs) {
+                              for (const auto& entry : fs::directory_iterator(bbs.layout.text_dir)) {
+                                if (entry.path().stem() == "LOCKOUT") fs::remove(entry.path());
+                              }
+                            },
+                            "M-l", 5, true, true, "Goodbye - the line is being dropped now."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A local session: no caller, no exit information ---
+
+struct LocalCase {
+  const char* name;
+  std::vector<std::string> keys;
+  Cell shown;
+};
+
+void PrintTo(const LocalCase& c, std::ostream* os) { *os << c.name; }
+
+class LocalSession : public ConsoleKeys, public testing::WithParamInterface<LocalCase> {};
+
+TEST_P(LocalSession, KeepsTheKeysThatNeedNoCaller) {
+  const LocalCase& c = GetParam();
+  SampleBbsOptions options;
+  options.exit_info = false;
+  Bbs(options);
+  Start({}, false);
+  ASSERT_TRUE(WaitForAt(24, 1, "Sysop (Sysop) of ")) << Shown();
+  for (const std::string& key : c.keys) pane_->Keys({key});
+  EXPECT_TRUE(WaitForCells({c.shown})) << Shown();
+  EXPECT_EQ(e2e::ReadFile(exit_file_), "");
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, LocalSession,
+    testing::Values(LocalCase{"LockOutDoesNothing", {"M-l", "F9"}, {24, 1, "ALT: (C)hat"}},
+                    LocalCase{"EditorDoesNotOpen", {"M-e", "F9"}, {12, 12, "Your reason:"}},
+                    LocalCase{"CtrlUpWorks", {"C-Up"}, {25, 1, "Security: 100  Time: 61 mins"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Alt-O ---

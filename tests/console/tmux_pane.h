@@ -188,8 +188,9 @@ class PaneDoor : public testing::Test {
     return *bbs_;
   }
 
-  // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller.
-  void Start(const std::map<std::string, std::string>& env = {}) {
+  // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
+  // unless the session is a local one, which waits for none.
+  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
     port_ = e2e::FreePort();
@@ -200,6 +201,7 @@ class PaneDoor : public testing::Test {
     const std::string command = "cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
                                 bbs_->layout.door_program.string() + "'; echo $? > '" + exit_file_ + "'";
     ASSERT_TRUE(pane_->Start(command));
+    if (!caller) return;
     const auto deadline = Deadline();
     ASSERT_TRUE(caller_.Connect(port_, [&] { return Past(deadline); })) << "the door does not listen";
   }
