@@ -394,19 +394,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Alt-S ---
 
-TEST_F(ConsoleKeys, NewSecurityIsShownAndHandedBack) {
+struct SecurityCase {
+  const char* name;
+  std::vector<std::string> keys;  // after the field shows 50
+  uint16_t security;
+};
+
+void PrintTo(const SecurityCase& c, std::ostream* os) { *os << c.name; }
+
+class NewSecurity : public ConsoleKeys, public testing::WithParamInterface<SecurityCase> {};
+
+TEST_P(NewSecurity, IsShownAndHandedBack) {
+  const SecurityCase& c = GetParam();
   Bbs().ShortPages();
   Start();
   AwaitStart();
   pane_->Keys({"M-s"});
   ASSERT_TRUE(WaitForAt(24, 1, "New security: 50")) << Shown();
-  pane_->Keys({"BSpace", "BSpace"});
-  pane_->Literal("75");
-  pane_->Keys({"Enter"});
-  ASSERT_TRUE(WaitForAt(25, 1, "Security: 75  Time: ")) << Shown();
+  for (const std::string& key : c.keys) pane_->Keys({key});
+  const std::string shown = "Security: " + std::to_string(c.security) + "  Time: ";
+  ASSERT_TRUE(WaitForAt(25, 1, shown)) << Shown();
   EndFromTheMenu();
-  EXPECT_EQ(bbs_->ExitInfo().User().Security(), 75);
+  EXPECT_EQ(bbs_->ExitInfo().User().Security(), c.security);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NewSecurity,
+    testing::Values(SecurityCase{"Typed", {"BSpace", "BSpace", "7", "5", "Enter"}, 75},
+                    SecurityCase{"AboveTheWordIsItsTop", {"BSpace", "BSpace", "7", "0", "0", "0", "0", "Enter"}, 65535},
+                    SecurityCase{"NothingIsZero", {"BSpace", "BSpace", "Enter"}, 0},
+                    SecurityCase{"EscKeepsIt", {"BSpace", "9", "Escape"}, 50}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The chat ---
 
@@ -443,6 +461,45 @@ TEST_F(ConsoleKeys, SplitScreenChatFrameWrapAndEsc) {
   pane_->Keys({"M-x"});
   EXPECT_EQ(ExitCode(), "0\n");
 }
+
+struct TypingCase {
+  const char* name;
+  std::string caller;  // what the caller types
+  std::string sysop;   // what the sysop types, as text
+  std::vector<Cell> shown;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitScreenTyping : public ConsoleKeys, public testing::WithParamInterface<TypingCase> {};
+
+TEST_P(SplitScreenTyping, LandsInTheTypistsWindow) {
+  const TypingCase& c = GetParam();
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-c"});
+  ASSERT_TRUE(WaitForRow(13, " Kestrel ")) << Shown();
+  if (!c.sysop.empty()) pane_->Literal(c.sysop);
+  if (!c.caller.empty()) caller_.Send(c.caller);
+  EXPECT_TRUE(WaitForCells(c.shown)) << Shown();
+  pane_->Keys({"Escape", "M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chat, SplitScreenTyping,
+    testing::Values(
+        TypingCase{"FullWindowKeepsItsLastFourLines", "l1\rl2\rl3\rl4\rl5\rl6\rl7\rl8\rl9\rnext", "",
+                   {{14, 0, "l6"}, {15, 0, "l7"}, {16, 0, "l8"}, {17, 0, "l9"}, {18, 0, "next"}, {19, 0, ""}}},
+        TypingCase{"CallersCtrlWWipesOnlyTheirWindow", "abc\rdef\x17zz", "xy",
+                   {{2, 0, "xy"}, {14, 0, "zz"}, {15, 0, ""}}},
+        TypingCase{"CtrlYEmptiesTheLine", "abc\x19zz", "", {{14, 0, "zz"}}},
+        TypingCase{"BackspaceGoesBackAboveAnEmptyRow", "abc\r\b\bd", "", {{14, 0, "ad"}, {15, 0, ""}}},
+        TypingCase{"EightyWithoutASpaceGoOnBelow", std::string(80, 'x') + "y", "",
+                   {{14, 0, std::string(80, 'x')}, {15, 0, "y"}}},
+        TypingCase{"SysopsWordWraps", "", std::string(75, 'S') + " sysopword",
+                   {{2, 0, std::string(75, 'S')}, {3, 0, "sysopword"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The caller's bytes without the AVATAR colour changes the chat puts between the characters.
 std::string WithoutAvatarColours(const std::string& bytes) {
