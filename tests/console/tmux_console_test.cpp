@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "console/tmux_pane.h"
+#include "message/crc.h"
 
 namespace veluna {
 namespace {
@@ -604,6 +605,10 @@ INSTANTIATE_TEST_SUITE_P(
                     WalkCase{"DownFromLastMsgGroupToDeleted",
                              {"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Space"},
                              {8, 58, kSet}},
+                    WalkCase{"PasswordAsksFirst", {"Down", "Down", "Down", "Enter"}, {4, 12, "New pw (y/n)?"}},
+                    WalkCase{"PasswordIsMasked",
+                             {"Down", "Down", "Down", "Enter", "Y", "S", "E", "C"},
+                             {4, 12, "***" + Repeat(kFill, 12)}},
                     WalkCase{"AnsiOffLeavesTheStatusRows",
                              {"Right", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Enter"},
                              {25, 42, "      "}}),
@@ -626,6 +631,61 @@ TEST_F(ConsoleKeys, UserEditorChangeIsHandedBack) {
   EndFromTheMenu();
   EXPECT_EQ(bbs_->ExitInfo().User().City(), "Lowmoor Quay West");
 }
+
+struct HandBackCase {
+  const char* name;
+  std::vector<std::string> keys;  // in the editor, from Name; Esc leaves it afterwards
+  std::function<void(const ExitInfoRecord& before, const ExitInfoRecord& after)> check;
+};
+
+void PrintTo(const HandBackCase& c, std::ostream* os) { *os << c.name; }
+
+class UserEditorHandsBack : public ConsoleKeys, public testing::WithParamInterface<HandBackCase> {};
+
+TEST_P(UserEditorHandsBack, WhatTheSysopChanged) {
+  const HandBackCase& c = GetParam();
+  e2e::SampleBbs& bbs = Bbs();
+  bbs.ShortPages();
+  const ExitInfoRecord before = bbs.ExitInfo();
+  Start();
+  AwaitStart();
+  pane_->Keys({"M-e"});
+  ASSERT_TRUE(WaitForAt(1, 12, "Ilse Marwick")) << Shown();
+  for (const std::string& key : c.keys) pane_->Keys({key});
+  pane_->Keys({"Escape"});
+  ASSERT_TRUE(WaitForRow(12, "Your reason:")) << Shown();
+  EndFromTheMenu();
+  c.check(before, bbs.ExitInfo());
+}
+
+// A minute that passes while time does not count goes back to the caller too.
+void ExpectTimeLimit(const ExitInfoRecord& after, int expected) {
+  EXPECT_LE(std::abs(after.TimeLimit() - expected), 1) << after.TimeLimit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, UserEditorHandsBack,
+    testing::Values(
+        HandBackCase{"NewPasswordOnlyItsCrc",
+                     {"Down", "Down", "Down", "Enter", "y", "S", "E", "C", "R", "E", "T", "Enter"},
+                     [](const ExitInfoRecord& before, const ExitInfoRecord& after) {
+                       EXPECT_EQ(after.User().PasswordCrc(), UpperNameCrc32("SECRET"));
+                       EXPECT_EQ(after.User().Name(), before.User().Name());
+                     }},
+        HandBackCase{"NoNewPassword", {"Down", "Down", "Down", "Enter", "n"},
+                     [](const ExitInfoRecord& before, const ExitInfoRecord& after) {
+                       EXPECT_EQ(after.User().PasswordCrc(), before.User().PasswordCrc());
+                     }},
+        HandBackCase{"TimeLeftLowered",
+                     {"Down", "Down", "Down", "Down", "Down", "Down", "Right", "Down", "Down", "Enter", "BSpace",
+                      "BSpace", "3", "5", "Enter"},
+                     [](const ExitInfoRecord& before, const ExitInfoRecord& after) {
+                       ExpectTimeLimit(after, before.TimeLimit() - 10);
+                     }},
+        HandBackCase{"SexSteps", {"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                  "Down", "Down", "Down", "Down", "Enter"},
+                     [](const ExitInfoRecord&, const ExitInfoRecord& after) { EXPECT_EQ(after.User().Sex(), 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Programs the sysop runs ---
 
