@@ -761,12 +761,17 @@ TEST_P(SysopPrograms, RunWithTheirArgumentsAndNoDropFiles) {
 INSTANTIATE_TEST_SUITE_P(Keys, SysopPrograms, testing::Values(1, 10),
                          [](const auto& info) { return "AltF" + std::to_string(info.param); });
 
-// The external chat program gets the line after EXITINFO.BBS is written; what it changes there
-// is what the door goes on with.
+// The external chat program gets the line after EXITINFO.BBS and DORINFO1.DEF are written and the
+// node's USERDOES file is gone; what it changes in EXITINFO.BBS is what the door goes on with.
 TEST_F(ConsoleKeys, ExternalChatChangesAreReadBack) {
   e2e::SampleBbs& bbs = Bbs();
-  const fs::path probe = WriteProbe(bbs.dir, "'" + e2e::BinPath("exitinfo_edit") + "' " +
-                                                 std::to_string(ExitInfoRecord::kUserOffset + 450) + " 88\n");
+  const fs::path out = bbs.dir / "seen";
+  fs::create_directory(out);
+  const fs::path sema = FindAnyCase(bbs.layout.system_dir, "SEMA");
+  const fs::path probe = WriteProbe(
+      bbs.dir, "ls '" + sema.string() + "' > '" + (out / "sema").string() + "'\ncp DORINFO1.DEF '" + out.string() +
+                   "'\n'" + e2e::BinPath("exitinfo_edit") + "' " +
+                   std::to_string(ExitInfoRecord::kUserOffset + 450) + " 88\n");
   bbs.SetDoorKey("CHATPROGRAM", "");  // the BBS's own chat command then holds
   ConfigRecord config = bbs.Config();
   config.SetExternalChat(probe.string());
@@ -775,7 +780,12 @@ TEST_F(ConsoleKeys, ExternalChatChangesAreReadBack) {
   AwaitStart();
   pane_->Keys({"M-c"});
   ASSERT_TRUE(WaitForAt(25, 1, "Security: 88")) << Shown();
-  EXPECT_TRUE(fs::exists(bbs.layout.node_dir / "DORINFO1.DEF"));
+  EXPECT_EQ(e2e::ReadFile(out / "sema"), "");
+  const std::vector<std::string> dorinfo = Lines(e2e::ReadFile(out / "DORINFO1.DEF"));
+  EXPECT_EQ(dorinfo, (std::vector<std::string>{"The Quiet Lighthouse", "Rowan", "Ashgrove", "COM1",
+                                               "38400 BAUD-R,N,8,1", "0", "Ilse", "Marwick", "Lowmoor Quay", "1",
+                                               "50", dorinfo.size() == 12 ? dorinfo[11] : ""}));
+  EXPECT_EQ(e2e::ReadFile(sema / "USERDOES.1"), "\r\n");  // the paging door's empty activity line
   pane_->Keys({"M-x"});
   EXPECT_EQ(ExitCode(), "0\n");
 }
