@@ -219,6 +219,23 @@ TEST_P(StatusRows, ReadAsTheSysopSeesThem) {
 INSTANTIATE_TEST_SUITE_P(Pages, StatusRows, testing::ValuesIn(kRowsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal of 50 rows: the status rows are its last two, the text window ends above them.
+TEST_F(ConsoleKeys, FiftyRowsPutTheStatusAreaAtTheBottom) {
+  Start({}, true, 50);
+  ASSERT_TRUE(WaitForAt(50, 1, "Security: 50  Time: ")) << Shown();
+  EXPECT_TRUE(Holds(rows_, {49, 1, "Ilse Marwick (Kestrel)"})) << Shown();
+  pane_->Keys({"F9"});
+  EXPECT_TRUE(WaitForCells({{49, 1, "ALT: (C)hat"}, {50, 1, "     (S)ecurity"}, {24, 0, ""}, {25, 0, ""}})) << Shown();
+  // The chat keeps its 23 rows.
+  pane_->Keys({"M-c"});
+  EXPECT_TRUE(WaitForCells({{13, 1, "\u250c"}, {23, 1, "\u2514"}, {23, 80, "\u2518"}, {24, 0, ""}, {49, 1, "ALT: (C)hat"}}))
+      << Shown();
+  caller_.Send("hello");
+  EXPECT_TRUE(WaitForCells({{14, 0, "hello"}})) << Shown();
+  pane_->Keys({"Escape", "M-x"});
+  EXPECT_EQ(ExitCode(), "0\n");
+}
+
 // --- Ctrl-Up and Ctrl-Down ---
 
 struct TimeCase {

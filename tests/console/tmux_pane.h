@@ -87,15 +87,15 @@ inline size_t CountColumns(const std::string& text) {
   return n;
 }
 
-// One tmux server of its own, with one 80 x 25 pane running the door.
+// One tmux server of its own, with one pane of 80 columns running the door.
 class Pane {
  public:
-  explicit Pane(std::string server) : server_(std::move(server)) {}
+  Pane(std::string server, int rows) : server_(std::move(server)), rows_(rows) {}
   ~Pane() { Tmux({"kill-server"}); }
 
   bool Start(const std::string& command) {
     int status = -1;
-    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", "80", "-y", "25",
+    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", "80", "-y", std::to_string(rows_),
          command},
         &status, false);
     return status == 0;
@@ -114,7 +114,7 @@ class Pane {
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       rows.push_back(text.substr(start, end - start));
     }
-    rows.resize(26);
+    rows.resize(static_cast<size_t>(rows_) + 1);
     return rows;
   }
 
@@ -124,6 +124,7 @@ class Pane {
     return Run(args);
   }
   std::string server_;
+  int rows_;
 };
 
 // The caller's end of the line; what the door sent is kept.
@@ -190,11 +191,11 @@ class PaneDoor : public testing::Test {
 
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
   // unless the session is a local one, which waits for none.
-  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true) {
+  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
     port_ = e2e::FreePort();
-    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()));
+    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows);
     std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";
