@@ -26,7 +26,7 @@ struct Host {
   std::unique_ptr<Files> files;
   // The caller's line: set by the rig, or made on first use from its VELUNA_LINE value.
   std::unique_ptr<Line> line;
-  std::function<std::unique_ptr<Line>(const std::string& spec, std::string& error)> make_line;
+  std::function<std::unique_ptr<Line>(const std::string& setting, std::string& error)> make_line;
   // Where the console's error lines also go (UTF-8) when nobody sees the screen; null: nowhere.
   std::function<void(const std::string& utf8_line)> error_output;
   std::vector<std::string> args;  // command-line parameters, without the program name

@@ -12,7 +12,7 @@ namespace veluna {
 
 namespace {
 
-bool OpenConsole(Host& host, const std::string& line_spec, std::string& error, int& rows) {
+bool OpenConsole(Host& host, const std::string& line_setting, std::string& error, int& rows) {
   std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
   if (console.rfind("socket:", 0) == 0) {
     error = "attach console not available yet";
@@ -22,7 +22,7 @@ bool OpenConsole(Host& host, const std::string& line_spec, std::string& error, i
     error = "unknown console \"" + console + "\"";
     return false;
   }
-  bool stdio_line = line_spec == "stdio" || line_spec.rfind("stdio,", 0) == 0;
+  bool stdio_line = line_setting == "stdio" || line_setting.rfind("stdio,", 0) == 0;
   if (console == "tty" || (console.empty() && !stdio_line)) {
     TtyConsole tty;
     std::string tty_error;

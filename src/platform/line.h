@@ -33,7 +33,7 @@ class Line {
 
 // Makes the line named by a VELUNA_LINE value: stdio, fd:N, listen:HOST:PORT (options ",telnet",
 // ",utf8"). Returns null with an error text for a value it does not know.
-std::unique_ptr<Line> MakeLine(const std::string& spec, std::string& error);
+std::unique_ptr<Line> MakeLine(const std::string& setting, std::string& error);
 
 // Tests: an in-process line. Caller bytes come from a script at virtual times of the clock;
 // every byte sent is captured; carrier can be dropped at a virtual time.

@@ -155,35 +155,35 @@ ChildOutcome WaitFor(pid_t pid) {
 
 }  // namespace
 
-ChildOutcome RunChild(const ChildSpec& spec) {
+ChildOutcome RunChild(const ChildProgram& setting) {
   SpawnActions actions;
   Descriptor input, output, error;
   struct Stream { const StreamRedirect& redirect; Descriptor& fd; int flags; int target; };
-  const Stream streams[] = {{spec.input, input, O_RDONLY, STDIN_FILENO},
-                            {spec.output, output, OutputFlags(spec.output), STDOUT_FILENO},
-                            {spec.error, error, OutputFlags(spec.error), STDERR_FILENO}};
+  const Stream streams[] = {{setting.input, input, O_RDONLY, STDIN_FILENO},
+                            {setting.output, output, OutputFlags(setting.output), STDOUT_FILENO},
+                            {setting.error, error, OutputFlags(setting.error), STDERR_FILENO}};
   for (const Stream& s : streams) {
     if (s.redirect.path.empty()) continue;
     if (!s.fd.Open(s.redirect, s.flags)) return {ChildOutcome::Kind::kRedirectFailed, errno};
     actions.Dup(s.fd.Get(), s.target);
   }
-  if (spec.line_descriptor > STDERR_FILENO) actions.Dup(spec.line_descriptor, spec.line_descriptor);
-  if (!spec.directory.empty()) actions.ChangeDirectory(spec.directory);
+  if (setting.line_descriptor > STDERR_FILENO) actions.Dup(setting.line_descriptor, setting.line_descriptor);
+  if (!setting.directory.empty()) actions.ChangeDirectory(setting.directory);
 
-  std::vector<std::string> words = {spec.program};
-  words.insert(words.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> words = {setting.program};
+  words.insert(words.end(), setting.args.begin(), setting.args.end());
   std::vector<char*> argv = NullEnded(words);
-  std::vector<std::string> entries = EnvironmentEntries(spec.environment);
+  std::vector<std::string> entries = EnvironmentEntries(setting.environment);
   std::vector<char*> envp = NullEnded(entries);
 
   std::vector<int> shared_fds = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  if (spec.line_descriptor > STDERR_FILENO) shared_fds.push_back(spec.line_descriptor);
+  if (setting.line_descriptor > STDERR_FILENO) shared_fds.push_back(setting.line_descriptor);
   std::vector<std::unique_ptr<SharedDescriptorState>> shared;
   for (int fd : shared_fds) shared.push_back(std::make_unique<SharedDescriptorState>(fd));
   InterruptsIgnored interrupts;
   SpawnAttributes attributes;
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, spec.program.c_str(), actions.Get(), attributes.Get(), argv.data(),
+  int rc = posix_spawn(&pid, setting.program.c_str(), actions.Get(), attributes.Get(), argv.data(),
                        envp.data());
   if (rc != 0) return {ChildOutcome::Kind::kStartFailed, rc};
   return WaitFor(pid);

@@ -18,7 +18,7 @@ struct StreamRedirect {
   bool append = false;  // output streams: write at the end instead of truncating
 };
 
-struct ChildSpec {
+struct ChildProgram {
   std::string program;              // host path of the executable
   std::vector<std::string> args;    // the arguments after the program's own name
   std::map<std::string, std::string> environment;  // the child's whole environment
@@ -39,7 +39,7 @@ struct ChildOutcome {
 };
 
 // Starts the child and waits until it has ended.
-ChildOutcome RunChild(const ChildSpec& spec);
+ChildOutcome RunChild(const ChildProgram& setting);
 
 // Starts a program (looked up in PATH when the name has no "/") in a session of its own and does
 // not wait for it: its input and output are /dev/null, its error output the door's, and it keeps

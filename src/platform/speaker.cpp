@@ -78,27 +78,27 @@ std::unique_ptr<Speaker> OpenConsoleSpeaker() {
 
 }  // namespace
 
-std::unique_ptr<Speaker> MakeSpeaker(const std::string& spec, const Clock& clock, std::string& error) {
+std::unique_ptr<Speaker> MakeSpeaker(const std::string& setting, const Clock& clock, std::string& error) {
   std::unique_ptr<Speaker> speaker;
-  if (spec == "none") return MakeNullSpeaker();
-  if (spec == "auto") {
+  if (setting == "none") return MakeNullSpeaker();
+  if (setting == "auto") {
     speaker = OpenInputDeviceSpeaker();
     if (!speaker) speaker = OpenConsoleSpeaker();
     return speaker ? std::move(speaker) : MakeNullSpeaker();
   }
-  if (spec == "pcspkr") {
+  if (setting == "pcspkr") {
     speaker = OpenInputDeviceSpeaker();
     if (!speaker) error = "no pcspkr input device can be opened";
-  } else if (spec == "console") {
+  } else if (setting == "console") {
     speaker = OpenConsoleSpeaker();
     if (!speaker) error = "the console speaker cannot be opened (/dev/tty0, /dev/console)";
-  } else if (spec == "alsa") {
+  } else if (setting == "alsa") {
     error = "alsa speaker not built in";
-  } else if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) {
-    speaker = MakeWavSpeaker(spec.substr(4), clock);
-    if (!speaker) error = "cannot write " + spec.substr(4) + ": " + std::strerror(errno);
+  } else if (setting.rfind("wav:", 0) == 0 && setting.size() > 4) {
+    speaker = MakeWavSpeaker(setting.substr(4), clock);
+    if (!speaker) error = "cannot write " + setting.substr(4) + ": " + std::strerror(errno);
   } else {
-    error = "unknown speaker \"" + spec + "\"";
+    error = "unknown speaker \"" + setting + "\"";
   }
   return speaker;
 }

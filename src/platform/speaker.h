@@ -17,7 +17,7 @@ class Speaker {
 };
 
 // none, pcspkr, console, alsa, wav:FILE, auto. Null with an error text for an unknown value.
-std::unique_ptr<Speaker> MakeSpeaker(const std::string& spec, const Clock& clock, std::string& error);
+std::unique_ptr<Speaker> MakeSpeaker(const std::string& setting, const Clock& clock, std::string& error);
 std::unique_ptr<Speaker> MakeNullSpeaker();
 
 // Writes what would sound to a mono PCM WAV file: a square wave at each tone's frequency,

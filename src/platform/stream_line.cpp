@@ -28,7 +28,7 @@ constexpr size_t kPurgeLimit = 65536;  // a purge reads away at most this much t
 
 enum class Kind { kStdio, kDescriptor, kListen };
 
-struct LineSpec {
+struct LineSetting {
   Kind kind = Kind::kStdio;
   int fd = -1;
   std::string host, port;
@@ -78,20 +78,20 @@ bool Readable(int fd) {
 
 class StreamLine : public Line {
  public:
-  explicit StreamLine(LineSpec spec) : spec_(std::move(spec)) {
-    if (spec_.kind == Kind::kStdio) in_fd_ = 0, out_fd_ = 1;
-    if (spec_.kind == Kind::kDescriptor) in_fd_ = out_fd_ = spec_.fd;
+  explicit StreamLine(LineSetting setting) : setting_(std::move(setting)) {
+    if (setting_.kind == Kind::kStdio) in_fd_ = 0, out_fd_ = 1;
+    if (setting_.kind == Kind::kDescriptor) in_fd_ = out_fd_ = setting_.fd;
     pending_.reserve(kOutputBuffer);
   }
 
   ~StreamLine() override {
     Flush();
-    if (spec_.listener >= 0) ::close(spec_.listener);
-    if (spec_.kind == Kind::kListen && in_fd_ >= 0) ::close(in_fd_);
+    if (setting_.listener >= 0) ::close(setting_.listener);
+    if (setting_.kind == Kind::kListen && in_fd_ >= 0) ::close(in_fd_);
   }
 
   bool Open() override {
-    if (!open_) open_ = spec_.kind == Kind::kListen ? AcceptCaller() : ValidDescriptors();
+    if (!open_) open_ = setting_.kind == Kind::kListen ? AcceptCaller() : ValidDescriptors();
     if (open_) {
       struct stat st;
       is_socket_ = ::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode);
@@ -118,7 +118,7 @@ class StreamLine : public Line {
   void Flush() override {
     if (pending_.empty()) return;
     if (open_ && !hung_up_) {
-      bool ok = spec_.utf8 ? WriteAll(out_fd_, is_socket_, Cp437ToUtf8(pending_))
+      bool ok = setting_.utf8 ? WriteAll(out_fd_, is_socket_, Cp437ToUtf8(pending_))
                            : WriteAll(out_fd_, is_socket_, pending_);
       if (!ok) hung_up_ = true;
     }
@@ -141,7 +141,7 @@ class StreamLine : public Line {
   // before it has been read. A caller who sends a whole script and closes gets it all answered,
   // and output still goes out after the input has ended, until a write fails.
   bool Carrier() override {
-    if (!open_) return spec_.kind != Kind::kListen;
+    if (!open_) return setting_.kind != Kind::kListen;
     if (HangUpSignalled()) hung_up_ = true;
     if (!hung_up_ && read_pos_ == received_.size()) Fill();
     return !hung_up_ && !(input_ended_ && read_pos_ == received_.size());
@@ -200,10 +200,10 @@ class StreamLine : public Line {
   bool AcceptCaller() {
     int caller;
     do {
-      caller = ::accept4(spec_.listener, nullptr, nullptr, SOCK_CLOEXEC);
+      caller = ::accept4(setting_.listener, nullptr, nullptr, SOCK_CLOEXEC);
     } while (caller < 0 && errno == EINTR);
-    ::close(spec_.listener);  // one caller only
-    spec_.listener = -1;
+    ::close(setting_.listener);  // one caller only
+    setting_.listener = -1;
     if (caller < 0) return false;
     in_fd_ = out_fd_ = caller;
     return true;
@@ -222,14 +222,14 @@ class StreamLine : public Line {
       input_ended_ = true;
       return;
     }
-    if (spec_.utf8) {
+    if (setting_.utf8) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(static_cast<uint8_t>(chunk[i]), received_);
     } else {
       received_.append(chunk, static_cast<size_t>(n));
     }
   }
 
-  LineSpec spec_;
+  LineSetting setting_;
   int in_fd_ = -1, out_fd_ = -1;
   bool open_ = false, hung_up_ = false, input_ended_ = false, is_socket_ = false, is_tty_ = false;
   std::string pending_, received_;
@@ -239,39 +239,39 @@ class StreamLine : public Line {
 
 // Listens at once, so a caller may connect before the door waits for one (and a port in use is
 // an error of the line's setting, not a silent failure to open).
-bool Listen(LineSpec& spec, std::string& error) {
+bool Listen(LineSetting& setting, std::string& error) {
   addrinfo hints = {};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE;
   addrinfo* addresses = nullptr;
-  const char* host = spec.host.empty() || spec.host == "*" ? nullptr : spec.host.c_str();
-  if (int failed = ::getaddrinfo(host, spec.port.c_str(), &hints, &addresses); failed != 0) {
-    error = "cannot listen on " + spec.host + ":" + spec.port + ": " + ::gai_strerror(failed);
+  const char* host = setting.host.empty() || setting.host == "*" ? nullptr : setting.host.c_str();
+  if (int failed = ::getaddrinfo(host, setting.port.c_str(), &hints, &addresses); failed != 0) {
+    error = "cannot listen on " + setting.host + ":" + setting.port + ": " + ::gai_strerror(failed);
     return false;
   }
   int last_error = 0;
-  for (addrinfo* a = addresses; a != nullptr && spec.listener < 0; a = a->ai_next) {
+  for (addrinfo* a = addresses; a != nullptr && setting.listener < 0; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1) == 0) {
-      spec.listener = fd;
+      setting.listener = fd;
     } else {
       last_error = errno;
       ::close(fd);
     }
   }
   ::freeaddrinfo(addresses);
-  if (spec.listener < 0) {
-    error = "cannot listen on " + spec.host + ":" + spec.port + ": " + std::strerror(last_error);
+  if (setting.listener < 0) {
+    error = "cannot listen on " + setting.host + ":" + setting.port + ": " + std::strerror(last_error);
     return false;
   }
   return true;
 }
 
-bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
+bool ParseLineSetting(const std::string& text, LineSetting& setting, std::string& error) {
   std::vector<std::string> parts;
   for (size_t start = 0;;) {
     size_t comma = text.find(',', start);
@@ -281,7 +281,7 @@ bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
   }
   for (size_t i = 1; i < parts.size(); ++i) {
     if (parts[i] == "utf8") {
-      spec.utf8 = true;
+      setting.utf8 = true;
     } else if (parts[i] == "telnet") {
       error = "telnet layer not available yet";
       return false;
@@ -292,16 +292,16 @@ bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
   }
   const std::string& base = parts[0];
   if (base == "stdio") {
-    spec.kind = Kind::kStdio;
+    setting.kind = Kind::kStdio;
   } else if (base.rfind("fd:", 0) == 0) {
     std::string_view number(base);
     number.remove_prefix(3);
-    auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), spec.fd);
-    if (number.empty() || result != std::errc() || end != number.data() + number.size() || spec.fd < 0) {
+    auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), setting.fd);
+    if (number.empty() || result != std::errc() || end != number.data() + number.size() || setting.fd < 0) {
       error = "bad descriptor in line \"" + base + "\"";
       return false;
     }
-    spec.kind = Kind::kDescriptor;
+    setting.kind = Kind::kDescriptor;
   } else if (base.rfind("listen:", 0) == 0) {
     std::string address = base.substr(7);
     size_t colon = address.rfind(':');
@@ -309,12 +309,12 @@ bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
       error = "listen line needs HOST:PORT";
       return false;
     }
-    spec.host = address.substr(0, colon);
-    spec.port = address.substr(colon + 1);
-    if (spec.host.size() >= 2 && spec.host.front() == '[' && spec.host.back() == ']') {
-      spec.host = spec.host.substr(1, spec.host.size() - 2);
+    setting.host = address.substr(0, colon);
+    setting.port = address.substr(colon + 1);
+    if (setting.host.size() >= 2 && setting.host.front() == '[' && setting.host.back() == ']') {
+      setting.host = setting.host.substr(1, setting.host.size() - 2);
     }
-    spec.kind = Kind::kListen;
+    setting.kind = Kind::kListen;
   } else if (base.rfind("tty:", 0) == 0) {
     error = "serial lines not available yet";
     return false;
@@ -327,9 +327,9 @@ bool ParseSpec(const std::string& text, LineSpec& spec, std::string& error) {
 
 }  // namespace
 
-std::unique_ptr<Line> MakeLine(const std::string& spec, std::string& error) {
-  LineSpec parsed;
-  if (!ParseSpec(spec, parsed, error)) return nullptr;
+std::unique_ptr<Line> MakeLine(const std::string& setting, std::string& error) {
+  LineSetting parsed;
+  if (!ParseLineSetting(setting, parsed, error)) return nullptr;
   if (parsed.kind == Kind::kListen && !Listen(parsed, error)) return nullptr;
   return std::make_unique<StreamLine>(std::move(parsed));
 }

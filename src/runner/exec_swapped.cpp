@@ -27,7 +27,7 @@ uint16_t Resolve(Door& d, std::string_view name, FoundProgram& program,
 // The argument vector: a script goes to the command processor as one argument of its own,
 // between the processor's options and the parameters. False when the redirections are not valid.
 bool BuildArguments(const FoundProgram& program, const CommandProcessor& processor,
-                    std::string parameters, Redirections& redirections, ChildSpec& child) {
+                    std::string parameters, Redirections& redirections, ChildProgram& child) {
   size_t option_count = 0;
   if (program.kind == ProgramKind::kProgram) {
     child.program = program.host_path;
@@ -45,7 +45,7 @@ bool BuildArguments(const FoundProgram& program, const CommandProcessor& process
   return true;
 }
 
-bool ResolveRedirections(Door& d, const Redirections& names, ChildSpec& child) {
+bool ResolveRedirections(Door& d, const Redirections& names, ChildProgram& child) {
   struct Stream { const StreamRedirect& name; StreamRedirect& host; };
   const Stream streams[] = {{names.input, child.input},
                             {names.output, child.output},
@@ -74,7 +74,7 @@ uint16_t ResultOf(const ChildOutcome& outcome) {
 
 // The child has the caller's line and the terminal to itself: the door's pending output goes
 // out first, and the local display lets go of the terminal until the child is gone.
-ChildOutcome RunWithLineAndTerminal(Door& d, ChildSpec& child) {
+ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child) {
   if (d.host.line && d.host.line->IsOpen()) {
     d.host.line->Flush();
     child.line_descriptor = d.host.line->ChildDescriptor();
@@ -102,7 +102,7 @@ uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view paramet
   FoundProgram found;
   CommandProcessor processor;
   if (uint16_t error = Resolve(d, name, found, processor)) return error;
-  ChildSpec child;
+  ChildProgram child;
   Redirections redirections;
   if (!BuildArguments(found, processor, text, redirections, child) ||
       !ResolveRedirections(d, redirections, child)) return kExecBadRedirection;

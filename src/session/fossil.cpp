@@ -51,7 +51,7 @@ void WatchInput(Door& d) {
   });
 }
 
-std::string DefaultLineSpec(Door& d, uint8_t port) {
+std::string DefaultLineSetting(Door& d, uint8_t port) {
   HostFile file;
   if (d.host.files->Open("DOOR32.SYS", OpenMode::kReadOnly, file) == 0) {
     std::string type, handle;
@@ -68,10 +68,10 @@ std::string DefaultLineSpec(Door& d, uint8_t port) {
 bool FossilInit(Door& d, uint8_t port) {
   if (!d.host.line) {
     if (!d.host.make_line) return false;
-    std::string spec = d.host.env->Get("VELUNA_LINE").value_or("");
-    if (spec.empty()) spec = DefaultLineSpec(d, port);
+    std::string setting = d.host.env->Get("VELUNA_LINE").value_or("");
+    if (setting.empty()) setting = DefaultLineSetting(d, port);
     std::string error;
-    d.host.line = d.host.make_line(spec, error);
+    d.host.line = d.host.make_line(setting, error);
     if (!d.host.line) {
       ReportLineError(d, error);
       return false;

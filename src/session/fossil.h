@@ -35,6 +35,6 @@ void FossilPurgeInput(Door& d, uint8_t port);
 
 // The line a port stands for when VELUNA_LINE is not set: DOOR32.SYS of the current directory
 // (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"), else "tty:/dev/ttyS(port)".
-std::string DefaultLineSpec(Door& d, uint8_t port);
+std::string DefaultLineSetting(Door& d, uint8_t port);
 
 }  // namespace veluna

@@ -13,8 +13,8 @@
 namespace veluna {
 namespace {
 
-TEST(MakeLineTest, Specs) {
-  struct Case { const char* spec; bool made; const char* error; };
+TEST(MakeLineTest, Settings) {
+  struct Case { const char* setting; bool made; const char* error; };
   const Case cases[] = {
       {"stdio", true, ""},
       {"stdio,utf8", true, ""},
@@ -36,9 +36,9 @@ TEST(MakeLineTest, Specs) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto line = MakeLine(c.spec, error);
-    EXPECT_EQ(line != nullptr, c.made) << c.spec;
-    EXPECT_EQ(error, c.error) << c.spec;
+    auto line = MakeLine(c.setting, error);
+    EXPECT_EQ(line != nullptr, c.made) << c.setting;
+    EXPECT_EQ(error, c.error) << c.setting;
   }
 }
 
@@ -178,15 +178,15 @@ sockaddr_in FreeLoopbackPort() {
 // The line listens from the start: a caller who connects before the door waits is taken.
 TEST(ListenLineTest, TakesOneCaller) {
   sockaddr_in address = FreeLoopbackPort();
-  std::string spec = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  std::string setting = "listen:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
   std::string error;
-  auto line = MakeLine(spec, error);
+  auto line = MakeLine(setting, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->Carrier());
   EXPECT_EQ(line->Descriptor(), -1);
 
   std::string second_error;
-  EXPECT_FALSE(MakeLine(spec, second_error));
+  EXPECT_FALSE(MakeLine(setting, second_error));
   EXPECT_EQ(second_error, "cannot listen on 127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
                               ": Address already in use");
 

@@ -103,6 +103,20 @@ std::string AwaitReport(int master, int report_fd, std::string& output) {
   }
 }
 
+// The pseudo-terminal may hand over what the child drew after its report has come: reads on until
+// `text` is in the output (or the guard time has passed).
+bool ReadUntil(int master, std::string& output, const std::string& text) {
+  while (output.find(text) == std::string::npos) {
+    pollfd wait{master, POLLIN, 0};
+    if (poll(&wait, 1, kGuardMs) <= 0) return false;
+    char buffer[4096];
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
 TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
   int report[2], go[2];
   ASSERT_EQ(pipe(report), 0);
@@ -117,11 +131,11 @@ TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
 
   std::string output;
   ASSERT_EQ(AwaitReport(master, report[0], output), "1");
-  EXPECT_NE(output.find("\u2554\u2550"), std::string::npos);
+  EXPECT_TRUE(ReadUntil(master, output, "\u2554\u2550"));
   output.clear();
   Report(go[1], "g");
   ASSERT_EQ(AwaitReport(master, report[0], output), "2");
-  EXPECT_NE(output.find("\u263A"), std::string::npos);
+  EXPECT_TRUE(ReadUntil(master, output, "\u263A"));
   EXPECT_EQ(output.find("\u2554"), std::string::npos);  // what did not change is not drawn again
   EXPECT_LT(output.size(), 64u);
 

@@ -136,7 +136,7 @@ TEST_F(WavSpeakerTest, FileIsCompleteAfterEveryChange) {
 
 TEST_F(WavSpeakerTest, SpeakerNames) {
   SimulatedClock clock;
-  struct Case { std::string spec; bool made; std::string error; };
+  struct Case { std::string setting; bool made; std::string error; };
   const Case cases[] = {
       {"none", true, ""},
       {"auto", true, ""},
@@ -147,9 +147,9 @@ TEST_F(WavSpeakerTest, SpeakerNames) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto speaker = MakeSpeaker(c.spec, clock, error);
-    EXPECT_EQ(speaker != nullptr, c.made) << c.spec;
-    EXPECT_EQ(error, c.error) << c.spec;
+    auto speaker = MakeSpeaker(c.setting, clock, error);
+    EXPECT_EQ(speaker != nullptr, c.made) << c.setting;
+    EXPECT_EQ(error, c.error) << c.setting;
   }
 }
 

@@ -82,7 +82,7 @@ TEST(FossilTest, DefaultLineFromDoor32SysOrThePort) {
   for (const Case& c : cases) {
     auto t = MakeTestDoor();
     if (c.door32) WriteText(t->node_dir / "door32.sys", c.door32);
-    EXPECT_EQ(DefaultLineSpec(t->door, c.port), c.expected) << (c.door32 ? c.door32 : "none");
+    EXPECT_EQ(DefaultLineSetting(t->door, c.port), c.expected) << (c.door32 ? c.door32 : "none");
   }
 }
 
@@ -97,8 +97,8 @@ TEST(FossilTest, InitMakesTheLineFromTheEnvironmentOrDefault) {
     std::string asked;
     LoopbackLine* made = nullptr;
     d.host.line.reset();
-    d.host.make_line = [&](const std::string& spec, std::string&) -> std::unique_ptr<Line> {
-      asked = spec;
+    d.host.make_line = [&](const std::string& setting, std::string&) -> std::unique_ptr<Line> {
+      asked = setting;
       auto line = std::make_unique<LoopbackLine>(*d.host.clock);
       made = line.get();
       return line;
