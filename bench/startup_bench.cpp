@@ -5,22 +5,17 @@
 #include <chrono>
 
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
 namespace {
-
-SampleBbsOptions RemoteCaller() {
-  SampleBbsOptions o;
-  o.caller_speed = 38400;
-  return o;
-}
 
 // Start to first byte; the caller then leaves with Esc in the reason.
 void BM_TimeToFirstByte(benchmark::State& state) {
   SampleBbs bbs(RemoteCaller());
   for (auto _ : state) {
     DoorProcess door(bbs, "stdio");
-    if (!door.WaitFor("Your reason:")) {
+    if (!door.WaitFor(kReasonScreen)) {
       state.SkipWithError("the reason screen did not come");
       break;
     }
@@ -39,12 +34,12 @@ void BM_PageDialoguePeakMemory(benchmark::State& state) {
   bbs.ShortPages();
   for (auto _ : state) {
     DoorProcess door(bbs, "stdio", {{"VELUNA_SPEAKER", "wav:" + (bbs.dir / "page.wav").string()}});
-    if (!door.WaitFor("Your reason:")) {
+    if (!door.WaitFor(kReasonScreen)) {
       state.SkipWithError("the reason screen did not come");
       break;
     }
     door.Send("Measuring\r");
-    if (!door.WaitFor("choose with Enter.")) {
+    if (!door.WaitFor(kMenuShown)) {
       state.SkipWithError("the menu did not come");
       break;
     }

@@ -5,18 +5,10 @@
 #include <functional>
 
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
 namespace {
-
-constexpr const char* kReasonScreen = "Your reason:";
-constexpr const char* kMenuShown = "choose with Enter.";
-
-SampleBbsOptions RemoteCaller() {
-  SampleBbsOptions o;
-  o.caller_speed = 38400;
-  return o;
-}
 
 // The caller waits for a text, then types (nothing when empty).
 struct CallerStep {

@@ -7,20 +7,10 @@
 #include <sys/socket.h>
 
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
 namespace {
-
-constexpr const char* kReasonScreen = "Your reason:";
-constexpr const char* kMenuShown = "choose with Enter.";
-
-SampleBbsOptions RemoteCaller() {
-  SampleBbsOptions o;
-  o.caller_speed = 38400;
-  return o;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Without VELUNA_LINE the door opens the serial line of its COM port, which it takes from
 // DOOR.SYS when there is one, else from MODEM.RA; the report names the port.

@@ -7,25 +7,11 @@
 
 #include "door/tune_script.h"
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 #include "e2e/wav_reader.h"
 
 namespace veluna::e2e {
 namespace {
-
-constexpr const char* kReasonScreen = "Your reason:";
-constexpr const char* kPagingScreen = "The sysop's bell is ringing now";
-constexpr const char* kMenuShown = "choose with Enter.";
-constexpr const char* kPageHoursScreen = "An emergency page is possible at any time.";
-constexpr const char* kPasswordScreen = "Emergency password:";
-constexpr const char* kUpToQuit = "8\r";  // Up from the first entry wraps to the last
-
-SampleBbsOptions RemoteCaller() {
-  SampleBbsOptions o;
-  o.caller_speed = 38400;
-  return o;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void SetPagesMade(const SampleBbs& bbs, uint16_t pages) {
   ExitInfoRecord info = bbs.ExitInfo();

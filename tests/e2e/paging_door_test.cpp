@@ -6,26 +6,12 @@
 
 #include "door/tune_script.h"
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 #include "e2e/wav_reader.h"
 #include "rig/fifo_reader.h"
 
 namespace veluna::e2e {
 namespace {
-
-constexpr const char* kReasonScreen = "Your reason:";
-constexpr const char* kMenuScreen = "Nobody answered the page";
-// The menu screen's last line; the entries follow it (drawn a character at a time).
-constexpr const char* kMenuShown = "choose with Enter.";
-constexpr const char* kPasswordScreen = "Emergency password:";
-constexpr const char* kUpToQuit = "8\r";  // Up from the first entry wraps to the last
-
-SampleBbsOptions RemoteCaller() {
-  SampleBbsOptions o;
-  o.caller_speed = 38400;
-  return o;
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(PagingDoor, UnansweredPageThenQuit) {
   SampleBbs bbs(RemoteCaller());

@@ -6,11 +6,10 @@
 #include <cstring>
 
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
 namespace {
-
-constexpr const char* kReasonScreen = "Your reason:";
 
 struct StartCase {
   const char* name;

@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
 namespace {
 
 using namespace std::string_literals;
-
-constexpr const char* kMenuShown = "choose with Enter.";
-constexpr const char* kUpToQuit = "8\r";  // Up from the first entry wraps to the last
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 SampleBbsOptions Caller(SampleTerminal terminal) {
   SampleBbsOptions o;
