@@ -135,16 +135,7 @@ class Caller {
   }
   bool Connect(int port, const std::function<bool()>& until) {
     while (!until()) {
-      int s = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        fd_ = s;
-        return true;
-      }
-      ::close(s);
+      if ((fd_ = e2e::ConnectToLoopback(port)) >= 0) return true;
       ::poll(nullptr, 0, 50);
     }
     return false;

@@ -159,6 +159,18 @@ struct SampleBbs {
 };
 
 // A free TCP port on the loopback interface, as the system hands one out.
+// One attempt to reach a port on the loopback interface: the connected socket, or -1.
+inline int ConnectToLoopback(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+  ::close(s);
+  return -1;
+}
+
 inline int FreePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -330,16 +342,7 @@ class DoorProcess {
   void Connect(int port) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTextWaitMs);
     while (std::chrono::steady_clock::now() < until) {
-      int s = ::socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(port));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        socket_ = s;
-        return;
-      }
-      ::close(s);
+      if ((socket_ = ConnectToLoopback(port)) >= 0) return;
       ::poll(nullptr, 0, 20);  // the door is still starting to listen
     }
     throw std::runtime_error("the door does not listen");
