@@ -66,9 +66,6 @@ struct SampleBbs {
     std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / subdir, options, error);
     if (!written) throw std::runtime_error("sample BBS: " + error);
     layout = *written;
-    // All day in the BBS's own terms ends at 23:59, which leaves the day's last minute outside;
-    // the runs page at whatever minute they start.
-    if (options.page_hours_all_day) SetPageHours("00:00", "24:00");
   }
   ~SampleBbs() {
     std::error_code ignored;

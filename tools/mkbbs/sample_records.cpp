@@ -33,11 +33,12 @@ struct DayHours {
   const char* end;
 };
 
-// Sunday first. The evening table has windows that end past midnight.
-constexpr std::array<DayHours, 7> kAllDayHours = {{{"00:00", "23:59"}, {"00:00", "23:59"},
-                                                   {"00:00", "23:59"}, {"00:00", "23:59"},
-                                                   {"00:00", "23:59"}, {"00:00", "23:59"},
-                                                   {"00:00", "23:59"}}};
+// Sunday first. All day ends at 24:00, so the day's last minute is inside the hours too. The
+// evening table has windows that end past midnight.
+constexpr std::array<DayHours, 7> kAllDayHours = {{{"00:00", "24:00"}, {"00:00", "24:00"},
+                                                   {"00:00", "24:00"}, {"00:00", "24:00"},
+                                                   {"00:00", "24:00"}, {"00:00", "24:00"},
+                                                   {"00:00", "24:00"}}};
 constexpr std::array<DayHours, 7> kEveningHours = {{{"10:00", "22:00"}, {"18:00", "23:30"},
                                                     {"18:00", "23:30"}, {"18:00", "23:30"},
                                                     {"18:00", "23:30"}, {"18:00", "01:00"},
