@@ -100,6 +100,8 @@ const ExitCase kExitCases[] = {
     {"InactivityHangsUp", ShortInactivity, {}, "stdio", {{kReasonScreen, ""}}, 0, 0, false,
      "User off-line  (BBS hang-up)", "", ""},
     {"BreakKey", nullptr, {}, "stdio", {{kReasonScreen, ""}}, SIGINT, 255, false, "", "", ""},
+    {"AskedToEnd", nullptr, {}, "stdio", {{kReasonScreen, ""}}, SIGTERM, 255, false, "", "", ""},
+    {"TerminalHungUp", nullptr, {}, "stdio", {{kReasonScreen, ""}}, SIGHUP, 6, false, "Lost carrier", "", ""},
     {"RunTimeError", UnreadableTune, {}, "stdio", {{kReasonScreen, "Play it\r"}}, 0, 5, false,
      "Reason for chat : Play it", "ERROR: File access denied (5) at ", "ERROR: File access denied (5) at "},
     {"NoRaVariable", nullptr, {{"RA", ""}}, "stdio", {}, 0, 1, false, "",

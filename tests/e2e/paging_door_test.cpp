@@ -163,39 +163,6 @@ TEST(PagingDoor, LongHostPathsWork) {
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 }
 
-// A door stopped by the system still ends through its exit handler: a hang-up is a lost carrier
-// (code 6, logged), a request to end is a break (code 255); neither writes EXITINFO.BBS back, and
-// both remove the node's RAREADY semaphore.
-struct SignalCase {
-  const char* name;
-  int signal;
-  int exit_code;
-  bool lost_carrier_logged;
-};
-
-class StoppedBySignal : public ::testing::TestWithParam<SignalCase> {};
-
-TEST_P(StoppedBySignal, EndsThroughTheExitHandler) {
-  const SignalCase& c = GetParam();
-  SampleBbs bbs(RemoteCaller());
-  std::string exit_info_before = ReadFile(bbs.layout.node_dir / "EXITINFO.BBS");
-  fs::path ready = bbs.layout.system_dir / "SEMA" / "RAREADY.1";
-  WriteFile(ready, "");
-  DoorProcess door(bbs, "stdio");
-  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Signal(c.signal);
-  EXPECT_EQ(door.Wait(), c.exit_code) << door.Errors();
-  EXPECT_EQ(Contains(bbs.SystemLog(), "Lost carrier"), c.lost_carrier_logged);
-  EXPECT_EQ(ReadFile(bbs.layout.node_dir / "EXITINFO.BBS"), exit_info_before);
-  EXPECT_FALSE(fs::exists(ready));
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
-                         ::testing::Values(SignalCase{"HangUp", SIGHUP, 6, true},
-                                           SignalCase{"Terminate", SIGTERM, 255, false},
-                                           SignalCase{"Interrupt", SIGINT, 255, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
 // A caller's whole input sent at once and then closed, as a script does: the door answers every
 // byte before it sees the end, and the caller still gets the screens.
 TEST(PagingDoor, ScriptedCallerClosingItsInputGetsEveryScreen) {
