@@ -20,26 +20,18 @@ std::vector<uint8_t> TestData() {
   return data;
 }
 
-void BM_Crc32Step(benchmark::State& state) {
+// One CRC step over every byte of the buffer, as the receiver runs it.
+template <typename Crc, Crc (*Step)(Crc, uint8_t), Crc kStart>
+void BM_CrcStep(benchmark::State& state) {
   const std::vector<uint8_t> data = TestData();
   for (auto _ : state) {
-    uint32_t crc = 0xFFFFFFFF;
-    for (uint8_t byte : data) crc = veluna::Crc32Step(crc, byte);
+    Crc crc = kStart;
+    for (uint8_t byte : data) crc = Step(crc, byte);
     benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferBytes);
 }
-BENCHMARK(BM_Crc32Step);
-
-void BM_Crc16Step(benchmark::State& state) {
-  const std::vector<uint8_t> data = TestData();
-  for (auto _ : state) {
-    uint16_t crc = 0;
-    for (uint8_t byte : data) crc = veluna::Crc16Step(crc, byte);
-    benchmark::DoNotOptimize(crc);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferBytes);
-}
-BENCHMARK(BM_Crc16Step);
+BENCHMARK(BM_CrcStep<uint32_t, veluna::Crc32Step, 0xFFFFFFFF>)->Name("BM_Crc32Step");
+BENCHMARK(BM_CrcStep<uint16_t, veluna::Crc16Step, 0>)->Name("BM_Crc16Step");
 
 }  // namespace
