@@ -239,27 +239,34 @@ TEST(Tuneplay, MissingTuneStaysOnTheTerminal) {
   EXPECT_TRUE(EndsWith(run.Written(), "NOSUCH.TUN NOT FOUND!!")) << run.Written();
 }
 
-TEST(Tuneplay, PlaysOnTheTerminalUntilAKeyStopsIt) {
+// Played on the terminal until a key stops it; the message stays the last thing written. A script
+// with nothing to play goes over its lines without pause, and a key waiting at the start of a line
+// stops it, whatever key it is.
+struct KeyStopCase {
+  const char* name;
+  const char* script;
+  const char* key;
+};
+
+void PrintTo(const KeyStopCase& c, std::ostream* os) { *os << c.name; }
+
+class TuneplayOnTheTerminal : public ::testing::TestWithParam<KeyStopCase> {};
+
+TEST_P(TuneplayOnTheTerminal, PlaysUntilAKeyStopsIt) {
   TempDir dir;
-  WriteFile(dir.Path() / "SHORT.TUN", "TONE 440 5\r\nWAIT 5\r\n");
-  TerminalRun run(dir.Path(), "SHORT.TUN");
-  ASSERT_TRUE(run.ReadUntil("PLAYING SHORT.TUN"));
-  run.Type("\x1b");
+  WriteFile(dir.Path() / "PLAY.TUN", GetParam().script);
+  TerminalRun run(dir.Path(), "PLAY.TUN");
+  ASSERT_TRUE(run.ReadUntil("PLAYING PLAY.TUN"));
+  run.Type(GetParam().key);
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING SHORT.TUN")) << run.Written();
+  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING PLAY.TUN")) << run.Written();
 }
 
-// A script with nothing to play goes over its lines without pause, and a key waiting at the
-// start of a line stops it, whatever key it is.
-TEST(Tuneplay, AnyKeyStopsAScriptWithNothingToPlay) {
-  TempDir dir;
-  WriteFile(dir.Path() / "QUIET.TUN", "; only a remark\r\ntone 440 50\r\n");
-  TerminalRun run(dir.Path(), "QUIET.TUN");
-  ASSERT_TRUE(run.ReadUntil("PLAYING QUIET.TUN"));
-  run.Type("x");
-  EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING QUIET.TUN")) << run.Written();
-}
+INSTANTIATE_TEST_SUITE_P(Scripts, TuneplayOnTheTerminal,
+                         ::testing::Values(KeyStopCase{"EscStopsATune", "TONE 440 5\r\nWAIT 5\r\n", "\x1b"},
+                                           KeyStopCase{"AnyKeyStopsNothingToPlay",
+                                                       "; only a remark\r\ntone 440 50\r\n", "x"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tuneplay, NoParameter) {
   TempDir dir;
