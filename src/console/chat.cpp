@@ -106,7 +106,7 @@ struct Run {
 };
 using FrameRow = std::vector<Run>;
 
-std::string Lines(int count) { return std::string(static_cast<size_t>(std::max(count, 0)), kLine); }
+std::string Lines(int count) { return RepeatChar(kLine, count); }
 
 // The local drawing puts every colour boundary one column further left.
 int Shift(Side side) { return side == Side::kLocal ? 1 : 0; }

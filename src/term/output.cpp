@@ -1,11 +1,11 @@
 // The output channel: each screen operation as the caller's emulation wants it, and locally.
 #include "term/output.h"
 
-#include <algorithm>
 #include <string>
 
 #include "door_context.h"
 #include "session/fossil.h"
+#include "support/helpers.h"
 #include "term/codes.h"
 #include "term/interpreter.h"
 
@@ -173,7 +173,7 @@ void MoveCursorX(Door& d, int n) {
   if (!d.session.remote) return;
   int count = n > 0 ? n : -n;
   if (PlainText(d)) {
-    SendRemote(d, std::string(std::min(count, 255), n > 0 ? ' ' : '\b'));
+    SendRemote(d, RepeatChar(n > 0 ? ' ' : '\b', count));
   } else if (AnsiSet(d)) {
     std::string seq = {kEsc, '['};
     if (count > 1) seq += std::to_string(count);
