@@ -68,12 +68,12 @@ std::vector<Protocol> ReadProtocols(Door& d) {
   }
   const std::string name = d.session.system_dir + "PROTOCOL.RA";
   if (FileExists(d, name)) {
-    std::array<ProtocolRecord, ProtocolRecord::kCount> records;
     std::vector<uint8_t> buffer(ProtocolRecord::kSize * ProtocolRecord::kCount);
     ReadFirstRecord(d, name, buffer);
-    for (size_t i = 0; i < records.size(); ++i) {
-      std::copy_n(buffer.begin() + i * ProtocolRecord::kSize, ProtocolRecord::kSize, records[i].bytes.begin());
-      if (records[i].Attribute() == 1) list.push_back({records[i].Name(), records[i].Key()});
+    ProtocolRecord record;
+    for (size_t i = 0; i < ProtocolRecord::kCount; ++i) {
+      std::copy_n(buffer.begin() + i * ProtocolRecord::kSize, ProtocolRecord::kSize, record.bytes.begin());
+      if (record.Attribute() == 1) list.push_back({record.Name(), record.Key()});
     }
   }
   list.push_back({"none", 0});
