@@ -1,7 +1,7 @@
 #include "door/page_hours.h"
 
 #include "door_context.h"
-#include "support/helpers.h"
+#include "session/time_limits.h"
 #include "term/display_file.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
@@ -16,21 +16,15 @@ struct Window {
 };
 
 Window PageWindow(const Door& d, int day) {
-  return {PageTimeMinutes(d.session.config.PageStart(day)),
-          PageTimeMinutes(d.session.config.PageEnd(day))};
+  return {TimeTextMinutes(d.session.config.PageStart(day)),
+          TimeTextMinutes(d.session.config.PageEnd(day))};
 }
 
 }  // namespace
 
-int PageTimeMinutes(std::string_view time_text) {
-  std::string_view hours = time_text.substr(0, 2);
-  std::string_view minutes = time_text.size() > 3 ? time_text.substr(3, 2) : std::string_view();
-  return TextToWord(hours) * 60 + TextToWord(minutes);
-}
-
 bool InsidePageHours(Door& d) {
   LocalTime now = d.host.clock->Now();
-  int minute = now.hour * 60 + now.minute;
+  int minute = MinuteOfDay(now);
   Window today = PageWindow(d, now.weekday);
   if (today.start <= minute && minute < today.end) return true;
   if (today.PastMidnight() && minute >= today.start) return true;

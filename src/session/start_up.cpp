@@ -22,11 +22,6 @@ std::string CutPath(std::string text) {
   return text;
 }
 
-uint16_t MinuteOfDay(Door& d) {
-  LocalTime now = d.host.clock->Now();
-  return static_cast<uint16_t>(now.hour * 60 + now.minute);
-}
-
 // Ends the door when a file it cannot run without could not be read (the read reported it).
 void RequireRecord(Door& d, std::string_view name, Bytes image) {
   if (!ReadFirstRecord(d, name, image)) Halt(d, exit_code::kStartFailure);
@@ -217,7 +212,7 @@ void InitDoorEnvironment(Door& d) {
   s.plain_text = true;
   s.screen_rows = 24;
   s.time_counting = true;
-  s.last_time_check_minute = MinuteOfDay(d);
+  s.last_time_check_minute = static_cast<uint16_t>(MinuteOfDay(d.host.clock->Now()));
   CursorUnderline(d);
 
   // Host paths are not held to the 79 characters of the BBS files: on this host a cut path would

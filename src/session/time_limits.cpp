@@ -20,8 +20,6 @@ constexpr int kPeriodicCentiseconds = 90;
 constexpr uint16_t kWarningMinutes = 6;
 constexpr std::array<const char*, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-int MinuteOfDay(const LocalTime& t) { return t.hour * 60 + t.minute; }
-
 void WarnTimeRemaining(Door& d) {
   SetColour(d, 12);
   GotoXY(d, 1, d.session.screen_rows);
@@ -62,13 +60,15 @@ void PeriodicChecks(Door& d) {
   s.last_periodic_check = HourCentiseconds(d);
 }
 
-// "HH:MM" to minutes since midnight.
-int StartMinute(const EventRecord& e) {
-  const std::string t = e.StartTime();
-  return TextToWord(t.substr(0, 2)) * 60 + TextToWord(t.size() > 3 ? t.substr(3, 2) : "");
-}
-
 }  // namespace
+
+int MinuteOfDay(const LocalTime& t) { return t.hour * 60 + t.minute; }
+
+int TimeTextMinutes(std::string_view time_text) {
+  std::string_view hours = time_text.substr(0, 2);
+  std::string_view minutes = time_text.size() > 3 ? time_text.substr(3, 2) : std::string_view();
+  return TextToWord(hours) * 60 + TextToWord(minutes);
+}
 
 void CheckTimeLeft(Door& d) {
   CheckBreak(d);
@@ -107,7 +107,7 @@ void ReadNextEvent(Door& d) {
     EventRecord& e = records[i];
     std::copy_n(table.begin() + i * EventRecord::kSize, EventRecord::kSize, e.bytes.begin());
     if (e.Status() != EventRecord::kActive) continue;
-    const int start = StartMinute(e);
+    const int start = TimeTextMinutes(e.StartTime());
     // An event at this very minute has passed for today; it may come again tomorrow.
     if (start - now > 0 && start - now < best && (e.Days() & today_bit)) {
       best = start - now;
