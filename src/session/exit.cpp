@@ -145,9 +145,7 @@ void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
   d.host.screen->Write("\r\n");
   ShowLocally(d, std::string(text));
   ShowLocally(d, "Errorlevel " + std::to_string(code));
-  d.host.speaker->Tone(1000);
-  DelayTicks(d, 4);
-  d.host.speaker->Off();
+  Beep(d, 4, 0);
   Halt(d, code);
 }
 
