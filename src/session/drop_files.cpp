@@ -23,11 +23,6 @@ std::string LastName(const std::string& name) {
 
 std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
 
-// The COM port number the other program sees; 0 when nobody is on the line.
-std::string PortNumber(const Door& d) {
-  return d.session.connect_speed == 0 ? "0" : std::to_string(d.session.com_port + 1);
-}
-
 // A drop file that cannot be created is skipped; one that fails while written ends the door.
 void WriteDropFile(Door& d, const char* name, const Lines& lines) {
   HostFile file;
@@ -43,6 +38,10 @@ std::string UserDoesName(const Door& d) {
 
 }  // namespace
 
+std::string ComPortNumber(const Door& d) {
+  return d.session.connect_speed == 0 ? "0" : std::to_string(d.session.com_port + 1);
+}
+
 void WriteDorinfo(Door& d, bool use_handle) {
   if (d.session.local_mode) return;
   const DoorSession& s = d.session;
@@ -55,7 +54,7 @@ void WriteDorinfo(Door& d, bool use_handle) {
                 {s.config.BbsName(),
                  FirstName(sysop),
                  LastName(sysop),
-                 "COM" + PortNumber(d),
+                 "COM" + ComPortNumber(d),
                  speed_line,
                  "0",
                  use_handle ? s.user.Handle() : FirstName(caller),
@@ -72,7 +71,7 @@ void WriteDoorSys(Door& d) {
   const UserRecord& u = s.user;
   const uint8_t protocol = u.DefaultProtocol();
   WriteDropFile(d, "DOOR.SYS",
-                {"COM" + PortNumber(d) + ":",
+                {"COM" + ComPortNumber(d) + ":",
                  std::to_string(s.connect_speed),
                  "8",
                  std::to_string(s.node),

@@ -59,10 +59,9 @@ void TakeBackSession(Door& d) {
 
 void ExpandMacros(Door& d, std::string& parameters) {
   const DoorSession& s = d.session;
-  const std::string port = s.connect_speed == 0 ? "0" : std::to_string(s.com_port + 1);
   ReplaceFirst(parameters, "*B", std::to_string(s.connect_speed), kAfterValue);
   ReplaceFirst(parameters, "*N", std::to_string(s.node), kAfterValue);
-  ReplaceFirst(parameters, "*P", port, kAfterValue);
+  ReplaceFirst(parameters, "*P", ComPortNumber(d), kAfterValue);
   ReplaceFirst(parameters, "*M", "", kAfterRemoved);
 }
 
