@@ -18,7 +18,6 @@ namespace {
 constexpr int kMinutesPerDay = 1440;
 constexpr int kPeriodicCentiseconds = 90;
 constexpr uint16_t kWarningMinutes = 6;
-constexpr std::array<const char*, 7> kDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 void WarnTimeRemaining(Door& d) {
   SetColour(d, 12);
@@ -112,12 +111,12 @@ void ReadNextEvent(Door& d) {
     if (start - now > 0 && start - now < best && (e.Days() & today_bit)) {
       best = start - now;
       chosen = &e;
-      s.next_event_day = kDayNames[today];
+      s.next_event_day = std::string(kDayNames[today]);
     }
     if (start + kMinutesPerDay - now < best && (e.Days() & tomorrow_bit)) {
       best = start + kMinutesPerDay - now;
       chosen = &e;
-      s.next_event_day = kDayNames[tomorrow];
+      s.next_event_day = std::string(kDayNames[tomorrow]);
     }
   }
   if (chosen) {

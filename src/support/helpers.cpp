@@ -28,13 +28,6 @@ uint8_t UpperChar(uint8_t ch) {
   }
 }
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void TrimSpaces(std::string& text) {
@@ -189,5 +182,12 @@ bool ScrollLockOn(Door& d) { return d.host.keyboard->ScrollLock(); }
 void CursorUnderline(Door& d) { d.host.screen->SetCursorShape(12, 13); }
 
 void CursorHidden(Door& d) { d.host.screen->SetCursorShape(0x20, 0x20); }
+
+int HexValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  return -1;
+}
 
 }  // namespace veluna

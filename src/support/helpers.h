@@ -43,6 +43,11 @@ int32_t TextToLong(std::string_view text);
 bool TryTextToLong(std::string_view text, int32_t& value);
 // As TextToLong; a negative value or one above 65535 gives 0.
 uint16_t TextToWord(std::string_view text);
+// One hexadecimal digit of either case; -1 for any other character.
+int HexValue(char ch);
+
+// The days of the week as the BBS writes them, Sunday (0) first.
+constexpr std::string_view kDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 // --- Bits and flags ---
 

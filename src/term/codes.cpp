@@ -27,7 +27,6 @@ constexpr size_t kMaxCollected = 70;
 constexpr size_t kLanguageHeader = 1330;
 constexpr int kLanguageIndexEntries = 664;
 constexpr size_t kMaxPromptRecord = 256;
-constexpr const char* kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 void Reset(ExpanderState& e) {
   e.introducer = kAt;
@@ -49,13 +48,6 @@ std::string Literal(ExpanderState& e, std::string_view code_letter) {
   std::string text = Introducer(e) + std::string(code_letter) + e.collected;
   Reset(e);
   return text;
-}
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -304,7 +296,7 @@ std::optional<Value> SystemValue(Door& d, uint8_t c) {
     case 'O': return Num(s.exit_info.TimeLimit());
     case 'Q': return Num(s.limits.DailyTime());
     case 'R': return Num(s.connect_speed);
-    case 'S': return std::string(kWeekdays[d.host.clock->Now().weekday % 7]);
+    case 'S': return std::string(kDayNames[d.host.clock->Now().weekday % 7]);
     case 'T': return Num(s.exit_info.DownloadLimit());
     case 'U':
       ReadNextEvent(d);
