@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "message/crc.h"
+#include "support/crc.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "door_context.h"
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "support/helpers.h"
 #include "term/codes.h"
 

@@ -11,7 +11,7 @@
 #include "console/status_area.h"
 #include "console/user_form.h"
 #include "door_context.h"
-#include "message/crc.h"
+#include "support/crc.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/codes.h"

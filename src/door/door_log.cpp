@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door_context.h"
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "session/exit.h"
 
 namespace veluna {

@@ -25,12 +25,20 @@ class Clock {
   // length, a lock's retry. The hook runs first, as for Idle.
   virtual void Pause(int ms) = 0;
   void SetBeforeIdle(std::function<void()> hook) { before_idle_ = std::move(hook); }
-  void WatchDescriptors(std::vector<int> fds) { watched_ = std::move(fds); }
+  // Asked at every wait for the descriptors to watch, so they may come and go between waits
+  // (a caller who connects, an attach console's client).
+  using WatchSource = std::function<void(std::vector<int>& fds)>;
+  void SetWatchSource(WatchSource source) { watch_source_ = std::move(source); }
 
  protected:
   void BeforeIdle() { if (before_idle_) before_idle_(); }
+  std::vector<int> WatchedDescriptors() const {
+    std::vector<int> fds;
+    if (watch_source_) watch_source_(fds);
+    return fds;
+  }
   std::function<void()> before_idle_;
-  std::vector<int> watched_;
+  WatchSource watch_source_;
 };
 
 std::unique_ptr<Clock> MakeRealClock();

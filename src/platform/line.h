@@ -22,6 +22,13 @@ class Line {
   virtual void Flush() = 0;
   virtual bool DataReady() = 0;
   virtual uint8_t Receive() = 0;  // only after DataReady; 0 when nothing is there
+  // Takes up to max bytes that have arrived, without waiting; 0 means nothing is there, so a
+  // 0 byte is never mistaken for an empty line.
+  virtual size_t ReceiveSome(uint8_t* out, size_t max);
+  // Binary mode, held for the length of a file transfer: every byte value passes unchanged
+  // through the character-set layer (a telnet layer still doubles and undoubles 0xFF).
+  virtual void SetBinary(bool on) { binary_ = on; }
+  bool Binary() const { return binary_; }
   virtual bool Carrier() = 0;
   virtual void SetDtr(bool raised) = 0;  // lowering DTR hangs up
   virtual void PurgeInput() = 0;
@@ -29,6 +36,9 @@ class Line {
   virtual int Descriptor() const { return -1; }  // input descriptor for poll(); -1: none
   // Descriptor a child program inherits as the caller's line (-1: none).
   virtual int ChildDescriptor() const { return Descriptor(); }
+
+ protected:
+  bool binary_ = false;
 };
 
 // Makes the line named by a VELUNA_LINE value: stdio, fd:N, listen:HOST:PORT (options ",telnet",

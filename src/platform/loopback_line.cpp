@@ -15,6 +15,12 @@ void Line::Send(std::string_view bytes) {
   for (char c : bytes) Send(static_cast<uint8_t>(c));
 }
 
+size_t Line::ReceiveSome(uint8_t* out, size_t max) {
+  size_t n = 0;
+  while (n < max && DataReady()) out[n++] = Receive();
+  return n;
+}
+
 void LoopbackLine::Script(std::string_view bytes, uint64_t at_ms) {
   auto it = input_.end();
   while (it != input_.begin() && std::prev(it)->at_ms > at_ms) --it;

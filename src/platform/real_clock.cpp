@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "platform/clock.h"
 
@@ -30,9 +31,11 @@ class RealClock : public Clock {
   // Returns early on input, and on a signal: a wait is never longer than asked.
   void Idle(int ms) override {
     BeforeIdle();
+    std::vector<int> watched = WatchedDescriptors();
+    std::erase_if(ended_, [&](int fd) { return std::find(watched.begin(), watched.end(), fd) == watched.end(); });
     std::vector<pollfd> fds;
-    for (int fd : watched_) {
-      if (fd >= 0) fds.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
+    for (int fd : watched) {
+      if (fd >= 0 && !ended_.contains(fd)) fds.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
     }
     if (::poll(fds.data(), fds.size(), std::max(ms, 0)) <= 0) return;
     ForgetEndedDescriptors(fds);
@@ -49,12 +52,14 @@ class RealClock : public Clock {
 
  private:
   // A descriptor whose other end has gone reads as ready for ever; watching it would turn every
-  // wait into a busy loop. What it still holds is read without waiting for it.
+  // wait into a busy loop. What it still holds is read without waiting for it. It is watched
+  // again once its owner has stopped naming it for a wait (the number may then be a new one).
   void ForgetEndedDescriptors(const std::vector<pollfd>& fds) {
     for (const pollfd& p : fds) {
-      if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) std::erase(watched_, p.fd);
+      if (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) ended_.insert(p.fd);
     }
   }
+  std::set<int> ended_;
 };
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -118,7 +119,7 @@ class StreamLine : public Line {
   void Flush() override {
     if (pending_.empty()) return;
     if (open_ && !hung_up_) {
-      bool ok = setting_.utf8 ? WriteAll(out_fd_, is_socket_, Cp437ToUtf8(pending_))
+      bool ok = setting_.utf8 && !binary_ ? WriteAll(out_fd_, is_socket_, Cp437ToUtf8(pending_))
                            : WriteAll(out_fd_, is_socket_, pending_);
       if (!ok) hung_up_ = true;
     }
@@ -135,6 +136,15 @@ class StreamLine : public Line {
     auto byte = static_cast<uint8_t>(received_[read_pos_++]);
     if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
     return byte;
+  }
+
+  size_t ReceiveSome(uint8_t* out, size_t max) override {
+    if (!DataReady()) return 0;
+    size_t n = std::min(max, received_.size() - read_pos_);
+    std::memcpy(out, received_.data() + read_pos_, n);
+    read_pos_ += n;
+    if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
+    return n;
   }
 
   // True until the peer has gone: a failed write, or the end of the input stream once every byte
@@ -222,7 +232,7 @@ class StreamLine : public Line {
       input_ended_ = true;
       return;
     }
-    if (setting_.utf8) {
+    if (setting_.utf8 && !binary_) {
       for (ssize_t i = 0; i < n; ++i) decoder_.Feed(static_cast<uint8_t>(chunk[i]), received_);
     } else {
       received_.append(chunk, static_cast<size_t>(n));

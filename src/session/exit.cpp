@@ -6,7 +6,7 @@
 #include <system_error>
 #include <typeinfo>
 
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "platform/cp437.h"
 #include "platform/speaker.h"
 #include "session/drop_files.h"

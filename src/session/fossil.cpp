@@ -38,14 +38,14 @@ uint8_t SpeedCode(uint32_t speed) {
 }  // namespace
 
 void WatchInput(Door& d) {
-  std::vector<int> fds;
-  if (d.host.line && d.host.line->IsOpen()) {
-    if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
-  }
-  if (d.host.keyboard) {
-    if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
-  }
-  d.host.clock->WatchDescriptors(std::move(fds));
+  d.host.clock->SetWatchSource([&d](std::vector<int>& fds) {
+    if (d.host.line && d.host.line->IsOpen()) {
+      if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
+    }
+    if (d.host.keyboard) {
+      if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
+    }
+  });
   d.host.clock->SetBeforeIdle([&d] {
     if (d.host.line) d.host.line->Flush();
   });

@@ -1,6 +1,6 @@
 #include "session/system_log.h"
 
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "session/exit.h"
 #include "support/file_access.h"
 #include "support/helpers.h"

@@ -8,7 +8,7 @@
 
 #include "console/key_readers.h"
 #include "door_context.h"
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
 #include "support/file_access.h"

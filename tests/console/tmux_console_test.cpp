@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "console/tmux_pane.h"
-#include "message/crc.h"
+#include "support/crc.h"
 
 namespace veluna {
 namespace {

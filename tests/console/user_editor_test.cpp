@@ -10,7 +10,7 @@
 
 #include "console/user_form.h"
 #include "console_fixture.h"
-#include "message/crc.h"
+#include "support/crc.h"
 #include "session/records.h"
 #include "term/output.h"
 

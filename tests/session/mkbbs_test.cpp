@@ -15,7 +15,7 @@
 #include "door/configuration.h"
 #include "door/door_log.h"
 #include "door/program_flow.h"
-#include "message/crc.h"
+#include "support/crc.h"
 #include "platform/keyboard.h"
 #include "rig/test_door.h"
 #include "session/start_up.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "rig/test_door.h"
 #include "support/helpers.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "message/crc.h"
+#include "support/crc.h"
 
 namespace veluna {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "message/date_time.h"
+#include "support/date_time.h"
 
 namespace veluna {
 namespace {

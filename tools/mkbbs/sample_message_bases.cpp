@@ -3,7 +3,7 @@
 #include <array>
 #include <ctime>
 
-#include "message/date_time.h"
+#include "support/date_time.h"
 #include "mkbbs/sample_parts.h"
 #include "support/byte_image.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "message/crc.h"
+#include "support/crc.h"
 #include "mkbbs/sample_parts.h"
 #include "session/records.h"
 

@@ -1,4 +1,4 @@
-#include "message/crc.h"
+#include "support/crc.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "message/date_time.h"
+#include "support/date_time.h"
 
 #include <array>
 
