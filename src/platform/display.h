@@ -18,6 +18,8 @@ class Display {
   virtual void Resume() {}
   // Does a person look at this display? A page nobody sees is announced another way.
   virtual bool Attached() const { return false; }
+  // Sounds the bell of the person's terminal, where there is one.
+  virtual void Bell() {}
 };
 
 std::unique_ptr<Display> MakeNullDisplay();

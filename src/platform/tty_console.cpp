@@ -146,6 +146,7 @@ class TtyDisplay : public Display {
   }
 
   bool Attached() const override { return true; }
+  void Bell() override { beep(); }
   void Suspend() override {
     def_prog_mode();
     endwin();
