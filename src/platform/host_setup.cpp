@@ -51,7 +51,7 @@ bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::st
     }
   }
   host.display = MakeNullDisplay();
-  host.keyboard = MakeNullKeyboard();
+  host.keyboard = MakeHeadlessKeyboard();
   // Nobody sees the screen: its error lines go to standard error.
   host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
   return true;
