@@ -8,11 +8,12 @@
 
 #include "console/key_readers.h"
 #include "console/status_area.h"
+#include "console/sysop_actions.h"
 #include "console/user_editor.h"
 #include "door_context.h"
-#include "session/shelling.h"
 #include "support/helpers.h"
 #include "term/key_input.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {

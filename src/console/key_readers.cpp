@@ -5,7 +5,7 @@
 
 #include "console/hot_keys.h"
 #include "door_context.h"
-#include "session/time_limits.h"
+#include "term/time_check.h"
 
 namespace veluna {
 
@@ -51,30 +51,6 @@ void GetMenuKey(Door& d, KeyEvent& event) {
     event.character = 0;
     event.scan_code = scan;
   }
-}
-
-void RefreshSysopScreen(Door& d) {
-  if (d.host.display) d.host.display->Refresh(*d.host.screen);
-}
-
-void IdleTurn(Door& d) {
-  RefreshSysopScreen(d);
-  d.host.clock->Idle(kIdleTurnMs);
-}
-
-void WaitKey(Door& d, KeyEvent& event) {
-  for (;;) {
-    GetKey(d, event);
-    if (!event.Empty()) return;
-    IdleTurn(d);
-  }
-}
-
-void WaitForEnter(Door& d) {
-  KeyEvent event;
-  do {
-    WaitKey(d, event);
-  } while (event.character != 13);
 }
 
 }  // namespace veluna

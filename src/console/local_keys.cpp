@@ -1,8 +1,8 @@
 #include "console/local_keys.h"
 
-#include "console/key_readers.h"
 #include "door_context.h"
 #include "term/key_input.h"
+#include "term/key_wait.h"
 
 namespace veluna {
 

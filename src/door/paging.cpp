@@ -9,12 +9,13 @@
 #include "door/program_flow.h"
 #include "door/tune_script.h"
 #include "door_context.h"
-#include "session/exit.h"
 #include "session/shelling.h"
 #include "session/system_log.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console_hooks.h"
 #include "console/key_readers.h"
 #include "console/status_area.h"
 #include "door/configuration.h"
@@ -14,8 +15,10 @@
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/line_input.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
@@ -166,6 +169,10 @@ void RunVeluna(Door& d) {
   InstallFatalSignalHandlers(d);
   InstallBreakHandler(d);
   DetectMultitasker();
+  // The layers above the session start afresh before it reads the BBS's files.
+  RegisterConsoleHooks(d);
+  ResetOutputChannel(d);
+  d.console.status_area_enabled = false;
   InitDoorEnvironment(d);
   StartPagingDoor(d);
   InstallFatalSignalHandlers(d);  // again, now that the node's files are known

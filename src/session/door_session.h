@@ -75,9 +75,6 @@ struct DoorSession {
   std::string external_chat;     // at most 60 characters; empty: the internal chat
   RunnerSettings runner;
 
-  // The exit handler is linked in by InitDoorEnvironment and unlinks itself when it runs,
-  // so it runs exactly once per program start.
-  bool exit_handler_linked = false;
   int startup_screen_rows = 25;  // the text mode at start, restored by the hang-up and leave keys
 };
 

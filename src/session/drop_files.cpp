@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "door_context.h"
-#include "session/exit.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {

@@ -13,6 +13,7 @@
 #include "session/fossil.h"
 #include "session/system_log.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -94,16 +95,6 @@ int SystemErrorNumber(const std::system_error& e) {
 
 }  // namespace
 
-void Halt(Door& d, int code) {
-  ExitHandler(d);
-  throw DoorHalt{code};
-}
-
-void RunTimeError(Door& d, int number, uint32_t address) {
-  ExitHandler(d, number, address);
-  throw DoorHalt{number};
-}
-
 void WriteExitInfo(Door& d) {
   DoorSession& s = d.session;
   if (s.user.Name() == "Sysop") return;  // the local test session (or a caller of that name)
@@ -150,8 +141,6 @@ void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
 }
 
 void ExitHandler(Door& d, int run_time_error, uint32_t address) {
-  if (!d.session.exit_handler_linked) return;
-  d.session.exit_handler_linked = false;
   if (!d.session.local_mode) RemoveNodeFiles(d);
   if (run_time_error == 0) return;
   ShowRunTimeError(d, run_time_error, address);

@@ -6,9 +6,8 @@
 #include "session/fossil.h"
 #include "session/time_limits.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
-#include "term/codes.h"
-#include "term/interpreter.h"
 
 namespace veluna {
 
@@ -188,14 +187,8 @@ void WriteAt(Door& d, SharedFile& f, uint64_t offset, ConstBytes bytes) {
 
 void InitDoorEnvironment(Door& d) {
   DoorSession& s = d.session;
-  s.exit_handler_linked = true;
+  d.hooks.exit_handler = ExitHandler;
 
-  d.term.cached_foreground = 7;
-  d.term.cached_background = 0;
-  d.term.local_output_off = false;
-  ResetExpander(d);
-  ResetInterpreter(d);
-  d.console.status_area_enabled = false;
   s.paging_state = '1';
   s.events_dir.clear();
   s.runner = {};

@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "console/key_readers.h"
 #include "door_context.h"
-#include "support/date_time.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
 #include "term/interpreter.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
 

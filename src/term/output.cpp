@@ -74,6 +74,14 @@ void ExpandAndEmit(Door& d, std::string_view text, bool remote) {
 
 }  // namespace
 
+void ResetOutputChannel(Door& d) {
+  d.term.cached_foreground = 7;
+  d.term.cached_background = 0;
+  d.term.local_output_off = false;
+  ResetExpander(d);
+  ResetInterpreter(d);
+}
+
 bool AnsiSet(const Door& d) { return d.session.ansi; }
 bool AvatarSet(const Door& d) { return d.session.avatar; }
 bool PlainText(const Door& d) { return !d.session.ansi && !d.session.avatar; }

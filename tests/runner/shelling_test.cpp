@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/sysop_actions.h"
 #include "runner/exec_swapped.h"
 #include "runner/sample_session.h"
 #include "session/records.h"

@@ -7,8 +7,9 @@
 #include <csignal>
 
 #include "bbs_files.h"
-#include "support/helpers.h"
 #include "session/exit.h"
+#include "support/helpers.h"
+#include "term/time_check.h"
 
 namespace veluna {
 namespace {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "term/key_wait.h"
 #include "term/output.h"
 #include "term/term_rig.h"
 
