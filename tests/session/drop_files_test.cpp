@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/sample_session.h"
+#include "session/sample_session.h"
 
 namespace veluna {
 namespace {
