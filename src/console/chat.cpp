@@ -11,6 +11,7 @@
 #include "console/sysop_actions.h"
 #include "console/user_editor.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "support/helpers.h"
 #include "term/key_input.h"
 #include "term/key_wait.h"
@@ -30,9 +31,9 @@ constexpr uint8_t kYellow = 14, kCyan = 3, kLightCyan = 11, kLightGreen = 10;
 constexpr uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
 constexpr char kLine = '\xC4', kSquare = '\xFE', kDot = '\xF9';
 
-constexpr uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kEsc = 27;
+constexpr uint8_t kBell = 7, kBackspace = key::CharacterOf(key::kBackspace);
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 constexpr uint8_t kCtrlR = 0x12, kCtrlW = 0x17, kCtrlY = 0x19;
-constexpr uint8_t kScanAltE = 0x12, kScanAltJ = 0x24;
 constexpr int kBellHz = 1000;
 constexpr int kEndDelayTicks = 18;
 
@@ -303,10 +304,10 @@ void PlaceCursor(Door& d, ChatWindow& w) {
 
 // Alt-E and Alt-J of the sysop: the chat reads without the second hot-key table, so it serves them.
 void SysopExtendedKey(Door& d, Chat& chat, uint8_t scan) {
-  if (scan == kScanAltE && !d.session.local_mode) {
+  if (scan == key::ScanOf(key::Alt('E')) && !d.session.local_mode) {
     EditUserRecord(d);
     DrawChatScreen(d, chat, Side::kBoth);
-  } else if (scan == kScanAltJ) {
+  } else if (scan == key::ScanOf(key::Alt('J'))) {
     ShellToDos(d);
     DrawChatScreen(d, chat, Side::kBoth);
     DrawStatusArea(d);

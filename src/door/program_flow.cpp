@@ -12,6 +12,7 @@
 #include "door/page_notify.h"
 #include "door/paging.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
@@ -32,7 +33,8 @@ constexpr std::string_view kEmergencyLogText = "EMERGENCY PAGED SYSOP !";
 constexpr size_t kReasonMax = 80;
 constexpr size_t kMaxEntryWidth = 255;
 constexpr uint8_t kStatusPaging = 6, kStatusNormal = 1;
-constexpr uint8_t kEnter = 13, kScanUp = 0x48, kScanDown = 0x50;
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter);
+constexpr uint8_t kScanUp = key::ScanOf(key::kUp), kScanDown = key::ScanOf(key::kDown);
 
 // Typed reasons and passwords: printable characters only, so a caller cannot put control codes
 // on the sysop's screen.

@@ -1,6 +1,7 @@
 #include "term/key_wait.h"
 
 #include "door_context.h"
+#include "platform/keyboard.h"
 
 namespace veluna {
 
@@ -33,7 +34,7 @@ void WaitForEnter(Door& d) {
   KeyEvent event;
   do {
     WaitKey(d, event);
-  } while (event.character != 13);
+  } while (event.character != key::CharacterOf(key::kEnter));
 }
 
 }  // namespace veluna

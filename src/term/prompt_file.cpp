@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/codes.h"
@@ -128,7 +129,7 @@ void Play(Door& d, const Animation& animation) {
     PollKey(d, event);
     // A frame without delay still leaves the processor its idle turn.
     if (event.Empty() && animation.delay_ticks == 0) IdleTurn(d);
-  } while (event.character != 13);
+  } while (event.character != key::CharacterOf(key::kEnter));
 }
 
 }  // namespace
