@@ -95,9 +95,7 @@ void WriteChatText(Door& d, std::string_view text, bool line_end, Side side = Si
 
 void ChatBell(Door& d) {
   SendRemote(d, "\a");
-  d.host.speaker->Tone(kBellHz);
-  DelayTicks(d, 1);
-  d.host.speaker->Off();
+  Beep(d, kBellHz, kTickMs, 0);
 }
 
 // --- The frame ---

@@ -26,11 +26,9 @@ constexpr size_t kMaxEntry = 255;
 constexpr int kUnknownErrorNumber = 217;
 constexpr int kModemGuardMs = 3000;
 
-void Beep(Door& d, int on_ticks, int off_ticks) {
-  d.host.speaker->Tone(1000);
-  DelayTicks(d, on_ticks);
-  d.host.speaker->Off();
-  DelayTicks(d, off_ticks);
+// The exit's beeps: 1000 Hz for a number of timer ticks, then silence for a number of ticks.
+void ExitBeep(Door& d, int on_ticks, int off_ticks) {
+  Beep(d, 1000, on_ticks * kTickMs, off_ticks * kTickMs);
 }
 
 // The local screen only; the sysop's error output too when nobody may see the screen.
@@ -136,7 +134,7 @@ void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
   d.host.screen->Write("\r\n");
   ShowLocally(d, std::string(text));
   ShowLocally(d, "Errorlevel " + std::to_string(code));
-  Beep(d, 4, 0);
+  ExitBeep(d, 4, 0);
   Halt(d, code);
 }
 
@@ -145,8 +143,8 @@ void ExitHandler(Door& d, int run_time_error, uint32_t address) {
   if (run_time_error == 0) return;
   ShowRunTimeError(d, run_time_error, address);
   AppendErrorEntry(d, run_time_error, address);
-  for (int i = 0; i < 4; ++i) Beep(d, 3, 2);
-  Beep(d, 5, 5);
+  for (int i = 0; i < 4; ++i) ExitBeep(d, 3, 2);
+  ExitBeep(d, 5, 5);
 }
 
 std::string RunTimeErrorText(int number) {

@@ -54,12 +54,6 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
 
-void BeepLocally(Door& d) {
-  d.host.speaker->Tone(1200);
-  DelayTicks(d, 4);
-  d.host.speaker->Off();
-}
-
 std::string IdleChar(Door& d, uint8_t c) {
   ExpanderState& e = d.term.expander;
   switch (c) {
@@ -87,7 +81,7 @@ std::string IdleChar(Door& d, uint8_t c) {
       if (d.session.remote) {
         SendRemote(d, "\a");
       } else {
-        BeepLocally(d);
+        Beep(d, 1200, 4 * kTickMs, 0);
       }
       return {};
     case 23:
