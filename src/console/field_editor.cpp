@@ -99,14 +99,6 @@ int GroupValue(const std::string& text, int p) {
 
 }  // namespace
 
-CharSet CharRange(uint8_t first, uint8_t last) {
-  CharSet set;
-  for (int c = first; c <= last; ++c) set.set(c);
-  return set;
-}
-
-CharSet TextChars() { return CharRange(0x20, 0xFF); }
-
 void EditText(Door& d, std::string& text, int width, const CharSet& allowed, bool masked) {
   Screen& s = *d.host.screen;
   ShowModeCursor(d);

@@ -15,6 +15,7 @@
 #include "support/crc.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/codes.h"
 #include "term/output.h"
 
@@ -184,7 +185,7 @@ void EditPassword(Door& d, const FormField& f) {
   }
   std::string password;
   d.host.screen->GotoXY(f.value_at, f.row);
-  EditText(d, password, 15, TextChars(), true);
+  EditText(d, password, 15, PrintableCharacters(), true);
   if (!password.empty()) d.session.user.SetPasswordCrc(UpperNameCrc32(password));
 }
 
@@ -228,7 +229,7 @@ void EditField(Door& d, Lists& lists, const FormField& f) {
   switch (f.kind) {
     case FieldKind::kText: {
       std::string text = f.text_get(u);
-      EditText(d, text, f.width, TextChars());
+      EditText(d, text, f.width, PrintableCharacters());
       f.text_set(u, text);
       break;
     }

@@ -18,6 +18,7 @@
 #include "session/system_log.h"
 #include "support/halt.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/display_file.h"
 #include "term/key_wait.h"
 #include "term/line_input.h"
@@ -35,14 +36,6 @@ constexpr size_t kMaxEntryWidth = 255;
 constexpr uint8_t kStatusPaging = 6, kStatusNormal = 1;
 constexpr uint8_t kEnter = key::CharacterOf(key::kEnter);
 constexpr uint8_t kScanUp = key::ScanOf(key::kUp), kScanDown = key::ScanOf(key::kDown);
-
-// Typed reasons and passwords: printable characters only, so a caller cannot put control codes
-// on the sysop's screen.
-CharSet FieldCharacters() {
-  CharSet allowed;
-  for (int c = 32; c < 256; ++c) allowed.set(c);
-  return allowed;
-}
 
 void SetInputColours(Door& d, const ColourSet& colours, ColourPair pattern) {
   d.term.field.colours = colours;
@@ -99,7 +92,7 @@ std::string AskReason(Door& d) {
   SetInputColours(d, c.input_clr, c.input_patt_clr);
   GotoPosition(d, c.input_pos);
   std::string reason;
-  if (LineInput(d, c.input_length, c.input_patt, reason, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.input_length, c.input_patt, reason, PrintableCharacters()) == kInputEsc) {
     FinishDoor(d);
   }
   if (reason.size() < 2) {
@@ -142,7 +135,7 @@ void EmergencyPage(Door& d) {
   SetInputColours(d, c.em_pwd_input_clr, c.em_pwd_patt_clr);
   d.term.field.style = kFieldMasked;
   std::string password;
-  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, PrintableCharacters()) == kInputEsc) {
     password.clear();
   }
   d.term.field.style = kFieldPlain;
