@@ -279,7 +279,6 @@ void TakeEmulation(Door& d) {
   DoorSession& s = d.session;
   s.ansi = s.user.Ansi();
   s.avatar = s.user.Avatar();
-  s.plain_text = !s.ansi && !s.avatar;
 }
 
 void TellCallerSysopIsBusy(Door& d) {

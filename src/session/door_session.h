@@ -16,6 +16,9 @@ struct RunnerSettings {
 };
 
 struct DoorSession {
+  // Neither ANSI nor AVATAR: the caller's terminal gets plain text.
+  bool PlainText() const { return !ansi && !avatar; }
+
   // Paths: each empty or ending in a backslash, at most 79 characters.
   std::string system_dir;        // the RA variable
   std::string text_dir;          // CONFIG.RA text path
@@ -48,7 +51,6 @@ struct DoorSession {
   bool rip = false;
   bool ansi = false;
   bool avatar = false;
-  bool plain_text = true;  // neither ANSI nor AVATAR
   uint16_t screen_rows = 24;
 
   // Time.

@@ -137,7 +137,6 @@ void TakeExitInfo(Door& d) {
   s.ansi = s.user.Ansi();
   s.avatar = s.user.Avatar();
   s.connect_speed = OptionValue(d, "L") == "-" ? s.exit_info.Speed() : 0;
-  s.plain_text = !(s.ansi || s.avatar);
   s.download_limit = DownloadLimitForSpeed(s.limits, s.connect_speed);
 }
 
@@ -157,7 +156,6 @@ void MakeLocalSession(Door& d) {
   s.emsi = false;
   s.screen_rows = static_cast<uint16_t>(d.host.screen->Rows() - 1);
   s.ansi = true;
-  s.plain_text = false;
   s.connect_speed = 0;
   s.download_limit = DownloadLimitForSpeed(s.limits, 0);
 }
@@ -202,7 +200,6 @@ void InitDoorEnvironment(Door& d) {
   s.user.Clear();
 
   s.user.SetLanguage(1);
-  s.plain_text = true;
   s.screen_rows = 24;
   s.time_counting = true;
   s.last_time_check_minute = static_cast<uint16_t>(MinuteOfDay(d.host.clock->Now()));

@@ -84,7 +84,7 @@ void ResetOutputChannel(Door& d) {
 
 bool AnsiSet(const Door& d) { return d.session.ansi; }
 bool AvatarSet(const Door& d) { return d.session.avatar; }
-bool PlainText(const Door& d) { return !d.session.ansi && !d.session.avatar; }
+bool PlainText(const Door& d) { return d.session.PlainText(); }
 
 void OutText(Door& d, std::string_view text) { ExpandAndEmit(d, text, true); }
 

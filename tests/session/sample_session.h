@@ -92,7 +92,6 @@ inline void FillSampleSession(TestDoor& t) {
   s.error_free = true;
   s.ansi = true;
   s.avatar = false;
-  s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 45;
   s.local_mode = false;
