@@ -113,20 +113,19 @@ void WriteExitInfo(Door& d) {
 }
 
 bool HangUp(Door& d) {
-  const uint8_t port = d.session.com_port;
   WriteSystemLog(d, "User off-line  (BBS hang-up)");
-  FossilSetDtr(d, port, false);
+  FossilSetDtr(d, false);
   DelayTicks(d, 18);
-  FossilSetDtr(d, port, true);
+  FossilSetDtr(d, true);
   // The modem takes "+++" as its escape only after quiet on the line before and after it, so
   // these waits run their whole length even while the caller's bytes keep arriving.
-  for (int attempt = 0; attempt < 3 && FossilCarrier(d, port); ++attempt) {
-    FossilSendText(d, port, "+++");
+  for (int attempt = 0; attempt < 3 && FossilCarrier(d); ++attempt) {
+    FossilSendText(d, "+++");
     d.host.clock->Pause(kModemGuardMs);
-    FossilSendText(d, port, "ATH0\r\n");
+    FossilSendText(d, "ATH0\r\n");
     d.host.clock->Pause(kModemGuardMs);
   }
-  return !FossilCarrier(d, port);
+  return !FossilCarrier(d);
 }
 
 void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {

@@ -47,7 +47,7 @@ void TakeBackSession(Door& d) {
   DoorSession& s = d.session;
   if (s.remote) {
     FossilInit(d, s.com_port);
-    FossilSetLine(d, s.com_port, s.locked_speed, 8, 'N', 1);
+    FossilSetLine(d, s.locked_speed, 8, 'N', 1);
   }
   LoadExitInfo(d);
   RegisterOnline(d, s.activity_text);

@@ -240,7 +240,7 @@ void StartSession(Door& d, bool read_exit_info) {
   if (s.connect_speed != 0) {
     if (!FossilInit(d, s.com_port)) NoLineExit(d);
     s.remote = true;
-    FossilSetLine(d, s.com_port, s.locked_speed, 8, 'N', 1);
+    FossilSetLine(d, s.locked_speed, 8, 'N', 1);
   } else {
     WatchInput(d);
   }

@@ -71,9 +71,8 @@ void ReadNextEvent(Door& d) {
 }
 
 void LostCarrier(Door& d) {
-  const uint8_t port = d.session.com_port;
-  FossilPurgeOutput(d, port);
-  FossilPurgeInput(d, port);
+  FossilPurgeOutput(d);
+  FossilPurgeInput(d);
   while (d.host.keyboard->KeyPressed()) d.host.keyboard->ReadKey();
   Screen& screen = *d.host.screen;
   screen.SetTextAttr(0x0F);

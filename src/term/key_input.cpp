@@ -21,8 +21,8 @@ constexpr uint16_t kWarningSeconds = 30;
 uint8_t NextSequenceByte(Door& d) {
   int32_t start = HourCentiseconds(d);
   for (;;) {
-    if (FossilDataReady(d, d.session.com_port)) {
-      uint8_t b = FossilReceive(d, d.session.com_port);
+    if (FossilDataReady(d)) {
+      uint8_t b = FossilReceive(d);
       if (b != 0) return b;
     }
     if (TimeIsUp(d, start, kSequenceWait)) return 0;
@@ -43,7 +43,7 @@ uint8_t CursorScanCode(uint8_t final) {
 }
 
 void ReadCallerKey(Door& d, KeyEvent& event) {
-  event.character = FossilReceive(d, d.session.com_port);
+  event.character = FossilReceive(d);
   if (event.character == 0) {
     event.scan_code = NextSequenceByte(d);
     return;
@@ -106,7 +106,7 @@ void ReadKeyEvent(Door& d, KeyEvent& event) {
     // Grey cursor keys look like their number-pad twins.
     if (event.character == key::kGreyPrefix) event.character = 0;
     event.local = true;
-  } else if (d.session.remote && FossilDataReady(d, d.session.com_port)) {
+  } else if (d.session.remote && FossilDataReady(d)) {
     ReadCallerKey(d, event);
     if (event.character == 127) event = KeyEvent{0, key::ScanOf(key::kDelete), false};
   }

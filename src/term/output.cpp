@@ -101,7 +101,7 @@ void OutRaw(Door& d, std::string_view text) {
 }
 
 void SendRemote(Door& d, std::string_view text) {
-  if (d.session.remote) FossilSendText(d, d.session.com_port, text);
+  if (d.session.remote) FossilSendText(d, text);
 }
 
 void SetColour(Door& d, uint8_t colour) {

@@ -53,7 +53,7 @@ void CountMinutes(Door& d, int now) {
 
 void PeriodicChecks(Door& d) {
   DoorSession& s = d.session;
-  if (s.remote && !FossilCarrier(d, s.com_port)) LostCarrier(d);
+  if (s.remote && !FossilCarrier(d)) LostCarrier(d);
   DrawStatusArea(d);
   if (s.files_loaded) CheckOnlineMessage(d);
   CheckRaxit(d);
