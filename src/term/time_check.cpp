@@ -16,7 +16,8 @@ namespace {
 constexpr int kPeriodicCentiseconds = 90;
 constexpr uint16_t kWarningMinutes = 6;
 
-void DrawStatusArea(Door& d) {
+// The console's status area, when a console is there to draw it.
+void RedrawStatusArea(Door& d) {
   if (d.hooks.draw_status_area) d.hooks.draw_status_area(d);
 }
 
@@ -46,7 +47,7 @@ void CountMinutes(Door& d, int now) {
       WriteExitInfo(d);
       Halt(d, exit_code::kOk);
     }
-    DrawStatusArea(d);
+    RedrawStatusArea(d);
   }
   s.last_time_check_minute = static_cast<uint16_t>(now);
 }
@@ -54,7 +55,7 @@ void CountMinutes(Door& d, int now) {
 void PeriodicChecks(Door& d) {
   DoorSession& s = d.session;
   if (s.remote && !FossilCarrier(d)) LostCarrier(d);
-  DrawStatusArea(d);
+  RedrawStatusArea(d);
   if (s.files_loaded) CheckOnlineMessage(d);
   CheckRaxit(d);
   s.last_periodic_check = HourCentiseconds(d);

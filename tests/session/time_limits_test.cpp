@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "bbs_files.h"
-#include "session/exit.h"
-#include "support/helpers.h"
 
 namespace veluna {
 namespace {

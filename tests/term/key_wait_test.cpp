@@ -32,5 +32,19 @@ TEST(WaitForEnter, IgnoresOtherKeys) {
   EXPECT_EQ(rig.t->clock->MonotonicMs(), 500u);
 }
 
+// The waits run the console's key readers: a hot key acts there. Without them (a door with no
+// console registered) the wait still takes the bare key.
+TEST(WaitKey, RunsTheRegisteredKeyReaders) {
+  for (bool registered : {true, false}) {
+    TermRig rig;
+    if (!registered) rig.d.hooks.key_readers = nullptr;
+    rig.t->keys->Push(key::Alt('N'), 20);
+    KeyEvent event;
+    WaitKey(rig.d, event);
+    EXPECT_EQ(event.Code(), key::Alt('N')) << registered;
+    EXPECT_EQ(rig.d.session.exit_info.SysopNext(), registered) << registered;
+  }
+}
+
 }  // namespace
 }  // namespace veluna

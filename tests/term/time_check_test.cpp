@@ -10,8 +10,6 @@
 
 #include "session/bbs_files.h"
 #include "session/exit.h"
-#include "session/time_limits.h"
-#include "support/helpers.h"
 
 namespace veluna {
 namespace {
