@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/signals.h"
+
 namespace veluna {
 
 namespace {
@@ -72,6 +74,7 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   std::map<char, std::string> drives;
   if (!ParseDriveMap(drive_map, drives, error)) return false;
   host.files = std::make_unique<Files>(drive_map);
+  IgnoreFileSizeSignal();
   int rows = 25;
   if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows)) return false;
   host.screen = std::make_unique<Screen>(rows);
