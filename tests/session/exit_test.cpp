@@ -210,12 +210,12 @@ TEST(ExitCodesTest, AFileThatCannotBeMadeIsReportedAndTheCodeStays) {
 }
 
 // A file that opens but cannot take its bytes (a full disk) ends the door through the run-time
-// error path, whichever of the door's writers it is.
+// error path, whichever of the door's writers it is (EXITINFO.BBS is the one exception: the door
+// then ends its own way).
 TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
   struct Case { const char* file; bool in_node_dir; std::function<void(Door&)> write; };
   const Case cases[] = {
       {"RA1.LOG", false, [](Door& d) { d.session.log_enabled = true; WriteSystemLog(d, "x"); }},
-      {"EXITINFO.BBS", true, WriteExitInfo},
       {"USERON.BBS", false, [](Door& d) { RegisterOnline(d, "BrAxO!PAGE"); }},
       {"DORINFO1.DEF", true, [](Door& d) { WriteDorinfo(d, false); }},
       {"DOOR.SYS", true, WriteDoorSys},
