@@ -3,8 +3,8 @@
 #include "platform/files.h"
 
 #include <dirent.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -102,6 +102,13 @@ std::string SiblingName(const std::string& path, unsigned attempt) {
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   return dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new";
+}
+
+// The new file is the old one's to others: its mode, and its owner where this process may give
+// it (a privileged one can; others make it their own).
+void TakeOwnerAndMode(int fd, const struct stat& old_file) {
+  ::fchmod(fd, old_file.st_mode & 07777);
+  if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
 }
 
 // The directory entry of a rename reaches the disk too; a directory that cannot be flushed is
@@ -273,20 +280,22 @@ int HostFile::WriteAll(const char* bytes, size_t size, size_t& done) {
   return 0;
 }
 
-// After a write that failed halfway. Appended bytes end at the file position; another writer's
-// line after them stays, and so do they then.
-void HostFile::Undo(int64_t start, int64_t old_size, const std::string& replaced, size_t done) {
+// After a write that failed halfway: what it replaced goes back and what it added is cut off.
+// Appended bytes end at the file position; when another writer's line follows them, both stay.
+bool HostFile::Undo(int64_t start, int64_t old_size, const std::string& replaced, size_t done) {
+  const auto written = static_cast<off_t>(done);
+  off_t keep = old_size;
   if (start < 0) {
     const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-    if (end >= static_cast<off_t>(done) && end == Size()) {
-      if (::ftruncate(fd_, end - static_cast<off_t>(done)) != 0) return;
-    }
-    return;
+    if (end != Size() || end < written) return false;
+    keep = end - written;
+  } else {
+    const size_t back = std::min(replaced.size(), done);
+    if (back > 0 && ::pwrite(fd_, replaced.data(), back, start) != static_cast<ssize_t>(back)) return false;
+    ::lseek(fd_, start, SEEK_SET);
+    if (Size() <= old_size) return true;
   }
-  const size_t back = std::min(replaced.size(), done);
-  if (back > 0 && ::pwrite(fd_, replaced.data(), back, start) != static_cast<ssize_t>(back)) return;
-  if (Size() > old_size && ::ftruncate(fd_, old_size) != 0) return;
-  ::lseek(fd_, start, SEEK_SET);
+  return ::ftruncate(fd_, keep) == 0;
 }
 
 int HostFile::Sync() {
@@ -455,31 +464,35 @@ int Files::Open(std::string_view name, OpenMode mode, HostFile& file) const {
   return 0;
 }
 
+namespace {
+
+// The file a rewrite replaces: through a symbolic link its target. One that may not be written
+// is not replaced either.
+int RewriteTarget(const Files& files, std::string_view name, std::string& path, struct stat& old_file,
+                  bool& existed) {
+  if (int error = files.Resolve(name, path)) return error;
+  existed = ::stat(path.c_str(), &old_file) == 0;
+  if (!existed) return errno == ENOENT ? 0 : MissingError(errno, path);
+  if (!S_ISREG(old_file.st_mode)) return kAccessDenied;
+  if (::access(path.c_str(), W_OK) != 0) return DosError(errno);
+  if (char* target = ::realpath(path.c_str(), nullptr)) {
+    path = target;
+    ::free(target);
+  }
+  return 0;
+}
+
+}  // namespace
+
 int Files::Rewrite(std::string_view name, std::string_view bytes) const {
   std::string path;
-  if (int error = Resolve(name, path)) return error;
   struct stat old_file;
-  const bool existed = ::stat(path.c_str(), &old_file) == 0;
-  if (existed) {
-    if (!S_ISREG(old_file.st_mode)) return kAccessDenied;
-    // A file that may not be written is not replaced either.
-    if (::access(path.c_str(), W_OK) != 0) return DosError(errno);
-    if (char* target = ::realpath(path.c_str(), nullptr)) {
-      path = target;
-      ::free(target);
-    }
-  } else if (errno != ENOENT) {
-    return MissingError(errno, path);
-  }
+  bool existed = false;
+  if (int error = RewriteTarget(*this, name, path, old_file, existed)) return error;
   HostFile replacement;
   std::string replacement_path;
   if (int error = OpenNew(path, replacement, replacement_path)) return error;
-  if (existed) {
-    ::fchmod(replacement.fd_, old_file.st_mode & 07777);
-    // Only a privileged process can give the file to its old owner; others make it their own.
-    if (::fchown(replacement.fd_, old_file.st_uid, old_file.st_gid) != 0) {
-    }
-  }
+  if (existed) TakeOwnerAndMode(replacement.fd_, old_file);
   int error = replacement.Write(bytes.data(), bytes.size());
   if (error == 0) error = replacement.Sync();
   replacement.Close();

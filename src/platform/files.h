@@ -75,7 +75,7 @@ class HostFile {
   friend class Files;
   void DropReadAhead();  // puts the file position back where the caller left it
   int WriteAll(const char* bytes, size_t size, size_t& done);
-  void Undo(int64_t start, int64_t old_size, const std::string& replaced, size_t done);
+  bool Undo(int64_t start, int64_t old_size, const std::string& replaced, size_t done);
   int fd_ = -1;
   std::shared_ptr<DiskFaults> faults_;
   std::string path_;
