@@ -168,6 +168,16 @@ inline int ConnectToLoopback(int port) {
   return -1;
 }
 
+// Whether the machine has a serial device behind COM port n, which a door without a line of its
+// own would take as its caller's line.
+inline bool HasSerialPort(int n) {
+  int fd = ::open(("/dev/ttyS" + std::to_string(n - 1)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool tty = ::isatty(fd) == 1;
+  ::close(fd);
+  return tty;
+}
+
 inline int FreePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -27,10 +27,14 @@ TEST(MakeLineTest, Settings) {
       {"fd:5x", false, "bad descriptor in line \"fd:5x\""},
       {"fd:-1", false, "bad descriptor in line \"fd:-1\""},
       {"listen:2323", false, "listen line needs HOST:PORT"},
-      {"fd:5,telnet", false, "telnet layer not available yet"},
-      {"stdio,utf8,telnet", false, "telnet layer not available yet"},
+      {"fd:5,telnet", true, ""},
+      {"stdio,utf8,telnet", true, ""},
+      {"listen:127.0.0.1:0,telnet,utf8", true, ""},
       {"fd:5,fast", false, "unknown line option \"fast\""},
-      {"tty:/dev/ttyS0", false, "serial lines not available yet"},
+      {"fd:5,telnet,", false, "unknown line option \"\""},
+      {"tty:/dev/ttyS0", true, ""},
+      {"tty:/dev/no-such-device", true, ""},  // made; opening it is what fails
+      {"tty:", false, "unknown line \"tty:\""},
       {"com1", false, "unknown line \"com1\""},
       {"", false, "unknown line \"\""},
   };
@@ -97,26 +101,25 @@ TEST_F(SocketLineTest, InputAndCarrier) {
   PeerWrites("zz");
   close(fds_[1]);
   fds_[1] = -1;
-  EXPECT_EQ(ReceiveAll(*line), "zz");
+  EXPECT_EQ(ReceiveAll(*line), "");  // what came just before the hang-up goes with it
   EXPECT_FALSE(line->Carrier());
   line->Send("nobody");
   line->Flush();  // a peer that is gone costs nothing and raises no signal
 }
 
-// A caller that sends everything and closes its sending side: every byte is read before the
-// carrier drops, and what the door sends afterwards still reaches it.
-TEST_F(SocketLineTest, InputEndedKeepsItsBytesAndTheOutput) {
+// A caller that closes its sending side has hung up: whatever it sent and the door has not read
+// yet (here a flood, and bytes already taken into the line's buffer) costs nothing.
+TEST_F(SocketLineTest, TheEndOfTheInputIsTheEndOfTheCall) {
   auto line = Make();
-  line->Send("screen");
-  PeerWrites("\x1b");
+  PeerWrites("first");
+  ASSERT_TRUE(line->DataReady());
+  EXPECT_EQ(line->Receive(), 'f');
+  PeerWrites(std::string(60000, '\0'));
   shutdown(fds_[1], SHUT_WR);
-  EXPECT_TRUE(line->DataReady());
-  EXPECT_TRUE(line->Carrier());
-  EXPECT_EQ(line->Receive(), 0x1B);
   EXPECT_FALSE(line->Carrier());
-  line->Send(" and after");
-  line->Flush();
-  EXPECT_EQ(PeerReads(), "screen and after");
+  EXPECT_FALSE(line->DataReady());
+  uint8_t byte;
+  EXPECT_EQ(line->ReceiveSome(&byte, 1), 0u);
 }
 
 TEST_F(SocketLineTest, LoweringDtrHangsUpAfterTheLastOutput) {
@@ -183,7 +186,10 @@ TEST(ListenLineTest, TakesOneCaller) {
   auto line = MakeLine(setting, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->Carrier());
-  EXPECT_EQ(line->Descriptor(), -1);
+  EXPECT_EQ(line->AwaitedAt(), setting.substr(7));
+  const int listener = line->Descriptor();  // a wait watches it for the caller
+  EXPECT_GE(listener, 0);
+  EXPECT_FALSE(line->Open());  // nobody yet: the line does not wait itself
 
   std::string second_error;
   EXPECT_FALSE(MakeLine(setting, second_error));
@@ -192,8 +198,11 @@ TEST(ListenLineTest, TakesOneCaller) {
 
   int caller = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  pollfd arrival{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&arrival, 1, 5000), 1);
   ASSERT_TRUE(line->Open());
   EXPECT_TRUE(line->Carrier());
+  EXPECT_EQ(line->AwaitedAt(), "");
   EXPECT_GE(line->Descriptor(), 0);
   ASSERT_EQ(write(caller, "hello", 5), 5);
   pollfd input{line->Descriptor(), POLLIN, 0};
