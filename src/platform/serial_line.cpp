@@ -64,6 +64,7 @@ class SerialLine : public StreamLine {
       ::close(fd);
       return false;
     }
+    KeepCallOnClose();  // the device goes back as it was, except that closing it does not hang up
     return true;
   }
 
@@ -84,13 +85,6 @@ class SerialLine : public StreamLine {
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CLOCAL);
     t.c_cflag |= framing_.data_bits | framing_.parity | framing_.stop_bits | CRTSCTS | CREAD;
     if (speed_t constant = StandardSpeed(speed_); constant != B0) ::cfsetspeed(&t, constant);
-  }
-
-  // The device goes back as it was, except that closing it still does not hang up.
-  termios RestoredSettings(const termios& saved) const override {
-    termios t = saved;
-    t.c_cflag &= ~HUPCL;
-    return t;
   }
 
   void SettingsApplied() override {

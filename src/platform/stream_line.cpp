@@ -88,12 +88,13 @@ void StreamLine::ApplySettings() {
   if (saved_out_flags_ >= 0) ::fcntl(out_fd_, F_SETFL, saved_out_flags_ | O_NONBLOCK);
 }
 
+void StreamLine::KeepCallOnClose() {
+  if (saved_) saved_->c_cflag &= ~HUPCL;
+}
+
 void StreamLine::RestoreSettings() {
   if (!open_) return;
-  if (saved_) {
-    termios t = RestoredSettings(*saved_);
-    ::tcsetattr(in_fd_, TCSANOW, &t);
-  }
+  if (saved_) ::tcsetattr(in_fd_, TCSANOW, &*saved_);
   if (saved_out_flags_ >= 0) ::fcntl(out_fd_, F_SETFL, saved_out_flags_);
 }
 

@@ -43,8 +43,9 @@ class StreamLine : public Line {
   bool Adopt(int in_fd, int out_fd);
   // The door's own settings of a terminal line, made from the ones it had: raw mode.
   virtual void TerminalSettings(termios& t) const;
-  // The settings put back when the door lets go of a terminal line: the ones it had.
-  virtual termios RestoredSettings(const termios& saved) const { return saved; }
+  // The settings put back when the door lets go of a terminal line are the ones it had, but
+  // closing it no longer hangs up.
+  void KeepCallOnClose();
   // Runs after the settings are on the terminal (a serial line sets a speed termios cannot name).
   virtual void SettingsApplied() {}
   // Puts the door's settings on the descriptors (again).

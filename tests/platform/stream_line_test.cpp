@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/line.h"
+#include "platform/line_stack.h"
+#include "platform/signals.h"
 
 namespace veluna {
 namespace {
@@ -164,6 +169,88 @@ TEST(StdioLineTest, WritingToAVanishedReaderDoesNotEndTheProgram) {
   line->Flush();
   EXPECT_FALSE(line->Carrier());
   close(to_reader[1]);
+}
+
+// Standard input and output on pipes: the carrier is there until the input ends or the reader of
+// the output has gone, whichever comes first; keys not read yet go with the call.
+TEST(StdioLineTest, CarrierEndsWithTheInputOrTheOutput) {
+  struct Case { const char* name; bool input_ends, reader_gone, carrier; };
+  const Case cases[] = {{"both there", false, false, true},
+                        {"input ended", true, false, false},
+                        {"reader gone", false, true, false}};
+  for (const Case& c : cases) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], "keys", 4), 4);
+    if (c.input_ends) close(in[1]), in[1] = -1;
+    if (c.reader_gone) close(out[0]), out[0] = -1;
+    auto line = MakeDescriptorLine(in[0], out[1]);
+    ASSERT_TRUE(line->Open());
+    EXPECT_EQ(line->Carrier(), c.carrier) << c.name;
+    EXPECT_EQ(line->DataReady(), c.carrier) << c.name;
+    line.reset();
+    for (int fd : {in[0], in[1], out[0], out[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
+// A caller who takes nothing holds a write only for the bound; then the carrier is gone, and
+// later output costs nothing.
+TEST_F(SocketLineTest, ACallerWhoTakesNothingIsGoneAfterTheBound) {
+  int small = 4096;
+  setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(fds_[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  auto line = Make();
+  line->SetWriteBound(1);
+  line->Send(std::string(1 << 20, 'x'));
+  line->Flush();
+  EXPECT_FALSE(line->Carrier());
+  line->Send(std::string(1 << 20, 'y'));
+  line->Flush();
+  EXPECT_LT(PeerReads().size(), size_t{1 << 20});
+}
+
+// A break or a hang-up signalled while a write waits for a caller who takes nothing ends the wait
+// at once, long before the bound. The door runs in a child process of its own here, so the
+// signal marks nothing in the test program.
+TEST(EndSignalTest, EndsAWriteThatWaits) {
+  struct Case { int signal; bool carrier; };
+  for (const Case c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      InstallBreakSignalHandler();
+      InstallHangUpSignalHandler();
+      auto line = MakeDescriptorLine(fds[0], fds[0]);
+      if (!line->Open()) _exit(2);
+      line->SetWriteBound(10 * 60 * 1000);
+      sigevent event{};
+      event.sigev_notify = SIGEV_SIGNAL;
+      event.sigev_signo = c.signal;
+      timer_t timer;
+      itimerspec soon{{0, 0}, {0, 50'000'000}};
+      if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &soon, nullptr) != 0) _exit(3);
+      line->Send(std::string(8 << 20, 'x'));
+      line->Flush();
+      _exit(line->Carrier() ? 10 : 20);
+    }
+    close(fds[0]);
+    int status = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
+    if (kill(pid, 0) == 0 && waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the write went on after signal " << c.signal;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << c.signal;
+    EXPECT_EQ(WEXITSTATUS(status), c.carrier ? 10 : 20) << c.signal;
+    close(fds[1]);
+  }
 }
 
 sockaddr_in FreeLoopbackPort() {
