@@ -45,7 +45,7 @@ class Line {
   virtual void SetWriteBound(int /*ms*/) {}
   // Around a child program: Suspend flushes and puts back the settings the line had before the
   // door took it, Resume applies the door's own again.
-  virtual void Suspend() {}
+  virtual void Suspend() { Flush(); }
   virtual void Resume() {}
   virtual int Descriptor() const { return -1; }  // input descriptor for poll(); -1: none
   // Descriptor a child program inherits as the caller's line (-1: none).
