@@ -1,9 +1,10 @@
-// Another node writing messages: "message_writer RA_DIR HUDSON_DIR AREAS WRITER COUNT [HOLD]".
+// Another node writing messages:
+// "message_writer RA_DIR HUDSON_DIR AREAS WRITER COUNT [HOLD [PAUSE_MS]]".
 // For each of COUNT rounds it writes one message into each area of AREAS (digits of area numbers
 // of RA_DIR's MESSAGES.RA) through OpenAreaBase, as the door does: from "Writer WRITER", subject
 // "WRITER/ROUND", one line of text. With HOLD, the first round's messages are kept open (typed)
-// until every area's base holds HOLD messages of other writers. Exit code 0, or 1 with the reason
-// on standard error.
+// until every area's base holds HOLD messages of other writers; with PAUSE_MS, each round is
+// typed for that long before it is saved. Exit code 0, or 1 with the reason on standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -50,13 +51,14 @@ void HoldUntil(Door& d, const std::string& ra, const std::string& hudson_dir, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 && argc != 7) {
-    std::fprintf(stderr, "usage: message_writer RA_DIR HUDSON_DIR AREAS WRITER COUNT [HOLD]\n");
+  if (argc < 6 || argc > 8) {
+    std::fprintf(stderr, "usage: message_writer RA_DIR HUDSON_DIR AREAS WRITER COUNT [HOLD [PAUSE_MS]]\n");
     return 2;
   }
   const std::string ra = argv[1], hudson_dir = argv[2], areas = argv[3], writer = argv[4];
   const int count = std::atoi(argv[5]);
-  const uintmax_t hold = argc == 7 ? std::strtoull(argv[6], nullptr, 10) : 0;
+  const uintmax_t hold = argc >= 7 ? std::strtoull(argv[6], nullptr, 10) : 0;
+  const int pause_ms = argc == 8 ? std::atoi(argv[7]) : 0;
   Door d = MakeNode();
   for (int round = 0; round < count; ++round) {
     std::vector<std::unique_ptr<MessageBase>> open;
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
       open.push_back(std::move(base));
     }
     if (round == 0 && hold > 0) HoldUntil(d, ra, hudson_dir, areas, hold);
+    if (pause_ms > 0) d.host.clock->Pause(pause_ms);
     for (size_t i = 0; i < open.size(); ++i) {
       if (uint16_t error = open[i]->Save(d)) {
         std::fprintf(stderr, "writer %s: area %c: save gave %u\n", writer.c_str(), areas[i], error);

@@ -48,14 +48,12 @@ class ChildProcesses {
   std::vector<pid_t> running_;
 };
 
-// "message_writer RA HUDSON_DIR AREAS WRITER COUNT [HOLD]" (tests/helpers/message_writer.cpp).
+// "message_writer RA HUDSON_DIR AREAS WRITER COUNT HOLD PAUSE_MS" (tests/helpers/message_writer.cpp).
 inline std::vector<std::string> WriterArgs(const std::string& bin_dir, const std::string& ra,
                                            const std::string& hudson_dir, const std::string& areas,
-                                           int writer, int count, int hold = 0) {
-  std::vector<std::string> args = {bin_dir + "/message_writer", ra, hudson_dir, areas,
-                                   std::to_string(writer), std::to_string(count)};
-  if (hold > 0) args.push_back(std::to_string(hold));
-  return args;
+                                           int writer, int count, int hold = 0, int pause_ms = 0) {
+  return {bin_dir + "/message_writer", ra, hudson_dir, areas, std::to_string(writer),
+          std::to_string(count), std::to_string(hold), std::to_string(pause_ms)};
 }
 
 }  // namespace veluna
