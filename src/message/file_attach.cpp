@@ -76,7 +76,16 @@ void CopyLocalFiles(Door& d, const std::string& directory) {
   }
 }
 
-// The caller's upload lands in the directory. A local session copies from the disk instead.
+// The directory a message's attached files go into: the file-attach directory, the Unix time in
+// hexadecimal and the node number, at most 80 characters ("C:\RA\ATTACH\3200A1F0.1").
+std::string AttachDirectory(Door& d) {
+  std::string directory = AddBackslash(d.session.config.AttachPath()) +
+                          HexLong(static_cast<uint32_t>(UnixNow(d))) + "." + WordToText(d.session.node);
+  return directory.substr(0, kAttachDirectoryMax);
+}
+
+// A local session copies files from the disk. A caller's upload needs the Zmodem receiver, which
+// this build does not have yet: a remote attach ends with nothing attached.
 void ReceiveFiles(Door& d, const std::string& directory) {
   if (!d.session.remote) CopyLocalFiles(d, directory);
 }
@@ -98,12 +107,6 @@ void TakeFileAttach(Door& d, MessageBase& base) {
   base.SetFileAttach(directory);
   // A path cut to fit the message would name another directory: then none is named.
   OutLine(d, base.AttachRefused() ? "\r@X0C Error accessing Message base, sorry!" : "\r@X0AATTACH SUCCESSFUL!");
-}
-
-std::string AttachDirectory(Door& d) {
-  std::string directory = AddBackslash(d.session.config.AttachPath()) +
-                          HexLong(static_cast<uint32_t>(UnixNow(d))) + "." + WordToText(d.session.node);
-  return directory.substr(0, kAttachDirectoryMax);
 }
 
 }  // namespace veluna

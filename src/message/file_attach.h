@@ -13,8 +13,4 @@ struct Door;
 // The attach question, the transfer and the message's attach field.
 void TakeFileAttach(Door& d, MessageBase& base);
 
-// The directory a message's attached files go into: the file-attach directory, the Unix time in
-// hexadecimal and the node number, at most 80 characters ("C:\RA\ATTACH\3200A1F0.1").
-std::string AttachDirectory(Door& d);
-
 }  // namespace veluna

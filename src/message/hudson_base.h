@@ -27,7 +27,6 @@ class HudsonHeader : public RecordImage<187> {
   void SetDest(const NetAddress& a) { SetU16(bytes, 12, a.net), SetU16(bytes, 14, a.node), bytes[20] = static_cast<uint8_t>(a.zone); }
   void SetOrig(const NetAddress& a) { SetU16(bytes, 16, a.net), SetU16(bytes, 18, a.node), bytes[21] = static_cast<uint8_t>(a.zone); }
   // Bit 1 unsent netmail, 2 netmail, 3 private, 4 received, 5 unsent echomail, 6 local.
-  uint8_t MsgAttr() const { return bytes[24]; }
   void SetMsgAttrBit(int bit, bool on) { SetBit(bytes, 24, bit, on); }
   // Bit 1 sent, 2 file attach, 7 file request.
   bool NetAttrBit(int bit) const { return GetBit(bytes, 25, bit); }

@@ -100,8 +100,6 @@ class JamBase final : public MessageBase {
   // PATH2D subfield of its addresses, every other kludge an FTSKLUDGE subfield.
   void AddKludge(std::string_view text) override;
 
-  const std::string& Path() const { return path_; }
-
  private:
   bool CreateOrCheck(Door& d, bool& created);
   bool WriteNewHeaderBlock(Door& d);
