@@ -24,11 +24,25 @@ struct KillRig : BaseRig {
     request.program_id = kProgramId;
     return OpenAreaBase(d, request);
   }
-  // The writer process, killed as it starts its n-th write.
+  // The base's files: only writes to them are counted.
+  std::vector<fs::path> BaseFiles(uint16_t area) const {
+    if (area == 2) {
+      return {WithExt(jam_base, ".JHR"), WithExt(jam_base, ".JDT"), WithExt(jam_base, ".JDX")};
+    }
+    std::vector<fs::path> files;
+    for (const char* name : {"MSGINFO.BBS", "MSGIDX.BBS", "MSGTOIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
+      files.push_back(hudson_dir / name);
+    return files;
+  }
+  // The writer process, killed as it starts its n-th write into the base.
   void KillWriterAtWrite(uint16_t area, int n) {
     ChildProcesses children;
     std::vector<std::string> args = {kStrace, "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
                                      "inject=write:signal=KILL:when=" + std::to_string(n)};
+    for (const fs::path& file : BaseFiles(area)) {
+      args.push_back("-P");
+      args.push_back(file.string());
+    }
     for (const std::string& a : WriterArgs(VELUNA_BIN_DIR, t->sample->ra, hudson_dir.string() + "/",
                                            std::to_string(area), 9, 1))
       args.push_back(a);
