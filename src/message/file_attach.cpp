@@ -1,6 +1,6 @@
 #include "message/file_attach.h"
 
-#include "console/key_readers.h"
+#include "term/key_wait.h"
 #include "door_context.h"
 #include "message/message_editor.h"
 #include "session/fossil.h"
@@ -8,6 +8,7 @@
 #include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/codes.h"
 #include "term/line_input.h"
 #include "term/output.h"
@@ -25,7 +26,7 @@ constexpr uint16_t kAttachQuestionText = 335, kLocalAttachText = 120, kFileNameP
 // Y goes on; Enter, J and N do not (J is the "no" of another language's answers).
 bool WantsAttach(Door& d) {
   OutText(d, "\r\n@X07" + LanguageText(d, kAttachQuestionText) + " [y/N]");
-  FossilPurgeInput(d, d.session.com_port);
+  FossilPurgeInput(d);
   for (;;) {
     KeyEvent event;
     WaitKey(d, event);
@@ -64,7 +65,7 @@ bool CopyIntoDirectory(Door& d, const std::string& file, const std::string& dire
 // The sysop at the local keyboard names files on this computer's disk, one at a time.
 void CopyLocalFiles(Door& d, const std::string& directory) {
   OutLocal(d, "@X0A" + LanguageText(d, kLocalAttachText) + "\r\n\n");
-  const CharSet allowed = TypedCharacters();
+  const CharSet allowed = PrintableCharacters();
   for (;;) {
     OutLocal(d, "@X03" + LanguageText(d, kFileNamePromptText));
     std::string name;

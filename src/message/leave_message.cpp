@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/key_readers.h"
+#include "term/key_wait.h"
 #include "door_context.h"
 #include "message/area_base.h"
 #include "message/file_attach.h"
@@ -10,6 +10,7 @@
 #include "support/crc.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/codes.h"
 #include "term/line_input.h"
 #include "term/output.h"
@@ -79,7 +80,7 @@ bool AskField(Door& d, uint16_t prompt, std::string& value) {
     return true;
   }
   OutText(d, "@X0E" + LanguageText(d, prompt));
-  uint8_t k = LineInput(d, kNameField, ' ', value, TypedCharacters());
+  uint8_t k = LineInput(d, kNameField, ' ', value, PrintableCharacters());
   if (k == kInputEsc) return false;
   OutRaw(d, "\r\n");
   return !value.empty();

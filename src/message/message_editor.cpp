@@ -1,11 +1,12 @@
 #include "message/message_editor.h"
 
-#include "console/key_readers.h"
+#include "term/key_wait.h"
 #include "door_context.h"
 #include "session/fossil.h"
 #include "session/shelling.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/line_input.h"
 #include "term/output.h"
 
@@ -67,15 +68,9 @@ bool AddEditorText(Door& d, MessageBase& base) {
 
 }  // namespace
 
-CharSet TypedCharacters() {
-  CharSet allowed;
-  for (int c = 32; c < 256; ++c) allowed.set(c);
-  return allowed;
-}
-
 bool RunInternalEditor(Door& d, MessageBase& base) {
   OutLine(d, "\r\n@X0FBraxo! message editor. ESC = COMMANDS\r\n");
-  const CharSet allowed = TypedCharacters();
+  const CharSet allowed = PrintableCharacters();
   int n = 1;
   for (;;) {
     std::string line;
@@ -105,7 +100,7 @@ bool RunExternalEditor(Door& d, MessageBase& base, const EditorHeader& header) {
     RemoveIfThere(d, kEditorInfoFile);
     return true;
   }
-  bool aborted = RunEditorCommand(d) != 0 || (d.session.remote && !FossilCarrier(d, d.session.com_port));
+  bool aborted = RunEditorCommand(d) != 0 || (d.session.remote && !FossilCarrier(d));
   RemoveIfThere(d, kEditorInfoFile);
   if (!aborted) aborted = !AddEditorText(d, base);
   RemoveIfThere(d, kEditorTextFile);

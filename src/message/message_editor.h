@@ -4,7 +4,6 @@
 #include <string>
 
 #include "message/message_base.h"
-#include "term/term_state.h"
 
 namespace veluna {
 
@@ -12,9 +11,6 @@ struct Door;
 
 constexpr size_t kEditorLineMax = 75;
 constexpr int kEditorLines = 50;
-
-// What every field of the message accepts: the characters 32 to 255, no control codes.
-CharSet TypedCharacters();
 
 // Up to 50 lines of up to 75 characters, each added to the base. A line "/S" or Escape then S
 // ends the text, Escape then C drops the line being typed, Escape then A aborts. True when the
