@@ -16,6 +16,19 @@ uint16_t WriteAt(SharedFile& f, uint64_t offset, std::string_view bytes) {
   return WriteAt(f, offset, ConstBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 }
 
+uint16_t WriteWholeMessage(Door& d, std::span<const BaseWrite> writes, std::span<const BaseFileEnd> ends) {
+  for (const BaseWrite& w : writes) {
+    uint16_t error = WriteAt(*w.file, w.offset, w.bytes);
+    if (error == 0) continue;
+    ReportFileError(d, w.file->name, error, 0);
+    for (const BaseFileEnd& end : ends) {
+      if (end.file->file.Seek(end.size) == 0) end.file->file.Truncate();
+    }
+    return w.failed_result != 0 ? w.failed_result : error;
+  }
+  return 0;
+}
+
 std::optional<uint32_t> WholeRecords(const SharedFile& f) {
   int64_t size = f.file.Size();
   if (size < 0 || size % f.record_size != 0 || size / f.record_size > UINT32_MAX) return std::nullopt;
