@@ -278,12 +278,10 @@ void RegisterOnline(Door& d, std::string_view activity) {
                   OpenMode::kReadWriteOrCreate)) {
     return;
   }
-  const UserOnRecord empty;
-  // Before the session has its node, the record of node 1.
+  // Before the session has its node, the record of node 1. A slot beyond the end grows the file
+  // with zeros up to it, so every earlier node has a free slot; writing those zero records
+  // instead would wipe out the record of a node that starts at the same moment.
   const uint64_t slot = s.node == 0 ? 0 : s.node - 1u;
-  for (uint64_t r = static_cast<uint64_t>(f.file.Size()) / UserOnRecord::kSize; r < slot; ++r) {
-    WriteAt(d, f, r * UserOnRecord::kSize, empty.Span());
-  }
   WriteAt(d, f, slot * UserOnRecord::kSize, OnlineRecord(s, activity.substr(0, 10)).Span());
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <thread>
+
 #include "bbs_files.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
@@ -375,6 +378,40 @@ TEST(RegisterOnlineTest, GrowsTheFileToTheNodesSlot) {
   RegisterOnline(s.d(), "");
   EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 3), UserOnRecord{});  // the node is free again
   EXPECT_EQ(ReadAll(path).size(), 4u * UserOnRecord::kSize);
+}
+
+// Nodes that start at once each grow the file to their own slot: none writes over the record of
+// another node that got there first.
+TEST(RegisterOnlineTest, NodesStartingAtOnceKeepEachOthersRecords) {
+  constexpr int kNodes = 16, kRounds = 40;
+  auto bbs = MakeDoor();
+  const std::filesystem::path useron = bbs->system_dir / "USERON.BBS";
+  std::vector<std::unique_ptr<TestDoor>> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    nodes.push_back(MakeDoor());
+    DoorSession& s = nodes.back()->door.session;
+    s.system_dir = bbs->system_dir.string() + "/";
+    s.node = static_cast<uint8_t>(n);
+    s.connect_speed = 9600;
+    s.user.SetName("Caller " + std::to_string(n));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove(useron);
+    std::barrier start(kNodes);
+    std::vector<std::thread> threads;
+    for (auto& node : nodes) {
+      threads.emplace_back([&start, &node] {
+        start.arrive_and_wait();
+        RegisterOnline(node->door, "BrAxO!PAGE");
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(ReadAll(useron).size(), size_t{kNodes} * UserOnRecord::kSize) << "round " << round;
+    for (int n = 1; n <= kNodes; ++n) {
+      ASSERT_EQ(ReadRecordAt<UserOnRecord>(useron, n - 1).Name(), "Caller " + std::to_string(n))
+          << "round " << round;
+    }
+  }
 }
 
 TEST(RegisterOnlineTest, LocalSessionWritesNothing) {
