@@ -7,6 +7,12 @@ uint16_t ReadAt(SharedFile& f, uint64_t offset, Bytes buffer) {
   return static_cast<uint16_t>(f.file.ReadExact(buffer.data(), buffer.size()));
 }
 
+uint16_t ReadReported(Door& d, SharedFile& f, uint64_t offset, Bytes buffer) {
+  uint16_t error = ReadAt(f, offset, buffer);
+  ReportFileError(d, f.name, error, 0);
+  return error;
+}
+
 uint16_t WriteAt(SharedFile& f, uint64_t offset, ConstBytes bytes) {
   if (int error = f.file.Seek(offset)) return static_cast<uint16_t>(error);
   return static_cast<uint16_t>(f.file.Write(bytes.data(), bytes.size()));

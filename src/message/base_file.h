@@ -15,6 +15,8 @@ struct Door;
 uint16_t ReadAt(SharedFile& f, uint64_t offset, Bytes buffer);
 uint16_t WriteAt(SharedFile& f, uint64_t offset, ConstBytes bytes);
 uint16_t WriteAt(SharedFile& f, uint64_t offset, std::string_view bytes);
+// ReadAt, with a failure shown to the sysop ("! ERROR 100 : READING ...").
+uint16_t ReadReported(Door& d, SharedFile& f, uint64_t offset, Bytes buffer);
 
 inline ConstBytes BytesOf(std::string_view text) {
   return ConstBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

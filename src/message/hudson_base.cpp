@@ -57,7 +57,7 @@ bool HudsonBase::Open(Door& d) {
 uint16_t HudsonBase::Lock(Door& d) {
   int error = LockRegion(d, info_file_, kInfoLockOffset, kInfoLockLength, LockAction::kLock);
   if (error != 0) return static_cast<uint16_t>(error);
-  return ReadAt(info_file_, 0, info_.Span());
+  return ReadReported(d, info_file_, 0, info_.Span());
 }
 
 uint16_t HudsonBase::Unlock(Door& d) {

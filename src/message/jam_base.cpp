@@ -79,7 +79,7 @@ bool JamBase::WriteNewHeaderBlock(Door& d) {
 uint16_t JamBase::Lock(Door& d) {
   int error = LockRegion(d, jhr_, 0, 1, LockAction::kLock);
   if (error != 0) return static_cast<uint16_t>(error);
-  return ReadAt(jhr_, 0, block_.Span());
+  return ReadReported(d, jhr_, 0, block_.Span());
 }
 
 uint16_t JamBase::Unlock(Door& d) {
