@@ -6,17 +6,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+
+#include "platform/socket_console.h"
 
 namespace veluna {
 
 namespace {
 
-bool OpenConsole(Host& host, const std::string& line_setting, std::string& error, int& rows) {
+using ToneForwarding = std::function<std::unique_ptr<Speaker>(std::unique_ptr<Speaker>)>;
+
+// Nobody may see the screen: its error lines go to standard error too.
+void ReportErrorsOnStandardError(Host& host) {
+  host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
+}
+
+bool OpenConsole(Host& host, const std::string& line_setting, std::string& error, int& rows,
+                 ToneForwarding& forward_tones) {
   std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
   if (console.rfind("socket:", 0) == 0) {
-    error = "attach console not available yet";
-    return false;
+    SocketConsole socket;
+    if (!OpenSocketConsole(console.substr(7), *host.clock, socket, error)) return false;
+    host.display = std::move(socket.display);
+    host.keyboard = std::move(socket.keyboard);
+    forward_tones = std::move(socket.forward_tones);
+    ReportErrorsOnStandardError(host);
+    return true;
   }
   if (console != "" && console != "tty" && console != "none") {
     error = "unknown console \"" + console + "\"";
@@ -39,8 +55,7 @@ bool OpenConsole(Host& host, const std::string& line_setting, std::string& error
   }
   host.display = MakeNullDisplay();
   host.keyboard = MakeNullKeyboard();
-  // Nobody sees the screen: its error lines go to standard error.
-  host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
+  ReportErrorsOnStandardError(host);
   return true;
 }
 
@@ -73,12 +88,14 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   if (!ParseDriveMap(drive_map, drives, error)) return false;
   host.files = std::make_unique<Files>(drive_map);
   int rows = 25;
-  if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows)) return false;
+  ToneForwarding forward_tones;
+  if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows, forward_tones)) return false;
   host.screen = std::make_unique<Screen>(rows);
   host.display->Refresh(*host.screen);  // the display knows its screen from the start
   std::string speaker = host.env->Get("VELUNA_SPEAKER").value_or("");
   host.speaker = MakeSpeaker(speaker.empty() ? "auto" : speaker, *host.clock, error);
   if (!host.speaker) return false;
+  if (forward_tones) host.speaker = forward_tones(std::move(host.speaker));
   host.make_line = MakeLine;
   host.args.assign(argv + std::min(argc, 1), argv + argc);
   host.program_path = StartedProgramPath(argc > 0 ? argv[0] : nullptr, *host.env);

@@ -1,6 +1,6 @@
 #pragma once
 // Fills the Host with the real services, chosen by the environment:
-// VELUNA_DRIVES (drive map), VELUNA_CONSOLE (tty, none), VELUNA_SPEAKER (default auto);
+// VELUNA_DRIVES (drive map), VELUNA_CONSOLE (tty, none, socket:PATH), VELUNA_SPEAKER (default auto);
 // the line is made later from VELUNA_LINE through host.make_line.
 #include <string>
 

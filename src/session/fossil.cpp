@@ -42,9 +42,7 @@ void WatchInput(Door& d) {
     if (d.host.line && d.host.line->IsOpen()) {
       if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
     }
-    if (d.host.keyboard) {
-      if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
-    }
+    if (d.host.keyboard) d.host.keyboard->Descriptors(fds);
   });
   d.host.clock->SetBeforeIdle([&d] {
     if (d.host.line) d.host.line->Flush();

@@ -40,10 +40,11 @@ class MakeRealHostTest : public ::testing::Test {
     saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
     setenv(name, value, 1);
   }
+  // Newest first, so a name set more than once ends with the value it had before the test.
   void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -75,7 +76,8 @@ TEST_F(MakeRealHostTest, HeadlessHost) {
 TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
   struct Case { const char* console; const char* speaker; const char* drives; const char* error; };
   const Case cases[] = {
-      {"socket:/run/veluna/1", "none", "", "attach console not available yet"},
+      {"socket:/nonexistent/veluna/1", "none", "", "console socket /nonexistent/veluna/1: No such file or directory"},
+      {"socket:", "none", "", "console socket path \"\" is empty or longer than 107 characters"},
       {"vga", "none", "", "unknown console \"vga\""},
       {"none", "beeper", "", "unknown speaker \"beeper\""},
       {"none", "none", "C:/srv/bbs", "bad drive map entry \"C:/srv/bbs\""},

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -71,7 +72,9 @@ void WaitByte(int fd) {
   std::string codes;
   size_t got = 0;
   while (got < kKeyCount) {
-    pollfd wait{console.keyboard->Descriptor(), POLLIN, 0};
+    std::vector<int> fds;
+    console.keyboard->Descriptors(fds);
+    pollfd wait{fds.at(0), POLLIN, 0};
     if (!console.keyboard->KeyPressed() && poll(&wait, 1, kGuardMs) <= 0 && !console.keyboard->KeyPressed()) break;
     while (console.keyboard->KeyPressed()) {
       char text[8];
