@@ -212,7 +212,7 @@ void Connection::Close(std::string reason) {
 }
 
 void Connection::Send(std::string_view bytes) {
-  if (fd_ < 0) return;
+  if (fd_ < 0 || output_broken_) return;
   if (pending_.size() + bytes.size() > kMaxPending) return Close("fell behind");
   pending_ += bytes;
   Flush();
@@ -229,7 +229,9 @@ void Connection::Flush() {
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       break;
     } else {
-      return Close("closed the connection");
+      // What the peer sent before it closed (a refusal) is still to be read: Receive ends it.
+      pending_.clear();
+      output_broken_ = true;
     }
   }
   if (pending_.empty()) last_progress_ms_ = clock_.MonotonicMs();
@@ -253,6 +255,7 @@ void Connection::Receive(std::vector<Frame>& frames, size_t max_bytes) {
       Close("closed the connection");
     }
   }
+  if (output_broken_) Close("closed the connection");
 }
 
 void Connection::TakeFrames(std::vector<Frame>& frames) {

@@ -100,6 +100,7 @@ class Connection {
   std::string pending_, input_, end_reason_;
   uint64_t last_progress_ms_;  // when the peer last took bytes (or nothing was waiting)
   bool heard_ = false;
+  bool output_broken_ = false;  // the peer has closed; what it sent before is still read
 };
 
 }  // namespace attach

@@ -233,6 +233,22 @@ TEST_F(ConnectionTest, APeerThatHasGoneEndsIt) {
   EXPECT_EQ(c.EndReason(), "closed the connection");
 }
 
+// A door that refuses closes at once, perhaps before this end has even said its version: what
+// it sent is still read.
+TEST_F(ConnectionTest, WhatAPeerSentBeforeItClosedIsStillRead) {
+  Write(std::string(1, static_cast<char>(attach::kVersion)) + attach::RefusedFrame("busy"));
+  ::close(fds_[1]);
+  fds_[1] = -1;
+  attach::Connection c(fds_[0], clock_, 64);
+  c.Send(attach::KeyFrame(0x1E61));
+  std::vector<Frame> frames;
+  c.Receive(frames, 1024);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].type, attach::kRefusedFrame);
+  EXPECT_EQ(frames[0].payload, "busy");
+  EXPECT_FALSE(c.Open());
+}
+
 // A peer that takes nothing never blocks the sender: what the socket does not take waits, and
 // after ten seconds without progress the peer counts as gone.
 TEST_F(ConnectionTest, APeerThatTakesNothingIsDroppedAfterTenSeconds) {

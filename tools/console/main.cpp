@@ -117,7 +117,7 @@ int Run(const std::string& path) {
   tty = TtyConsole{};
   if (!detached && !client.DoorEnded()) return Fail(client.Why());
   if (detached) {
-    std::printf("veluna-console: detached from %s; the door goes on\n", path.c_str());
+    std::printf("veluna-console: detached; the door goes on\n");
   } else {
     std::printf("veluna-console: %s\n", client.Why().c_str());
   }
