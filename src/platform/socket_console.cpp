@@ -108,13 +108,15 @@ class AttachPoint {
     }
   }
 
-  // Takes a console that has come, reads its keys, sends it what waits.
+  // Reads the console's keys and sends it what waits, then takes a console that has come (after
+  // the reading, so one that went just before is gone and the new one is not refused).
   void Service() {
+    if (client_) {
+      ReadConsole();
+      client_->Flush();
+      DropIfEnded();
+    }
     TakeWaitingConsoles();
-    if (!client_) return;
-    ReadConsole();
-    client_->Flush();
-    DropIfEnded();
   }
 
   bool Attached() {

@@ -223,6 +223,19 @@ TEST_F(SocketConsoleTest, AConsoleThatGoesIsADetachAndTheNextGetsTheWholeScreen)
   EXPECT_EQ(copy_.RowText(1).substr(0, 28), "written while nobody watched");
 }
 
+// The sysop starts the console again at once: the one that went is gone before the new one is
+// looked at, so the new one is not refused as a second.
+TEST_F(SocketConsoleTest, AConsoleStartedAgainAtOnceIsTaken) {
+  Open();
+  auto first = Attach();
+  first.reset();
+  copy_ = Screen();
+  screen_.Write("still the door");
+  auto again = Attach();
+  EXPECT_TRUE(again->Attached()) << again->Why();
+  EXPECT_EQ(copy_.RowText(1).substr(0, 14), "still the door");
+}
+
 TEST_F(SocketConsoleTest, ASecondConsoleIsRefusedAndTheFirstStays) {
   Open();
   auto first = Attach();
