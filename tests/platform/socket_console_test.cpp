@@ -252,6 +252,22 @@ TEST_F(SocketConsoleTest, ASecondConsoleIsRefusedAndTheFirstStays) {
   EXPECT_EQ(KeysAtTheDoor(), std::vector<uint16_t>{0x011B});
 }
 
+// A door of another wire version: the console says so instead of misreading its frames.
+TEST_F(SocketConsoleTest, ADoorOfAnotherVersionIsNotMisread) {
+  const int listener = BindSocket(path_, true);
+  fds_.push_back(listener);
+  AttachClient client(clock_);
+  std::string error;
+  ASSERT_TRUE(client.Connect(path_, error)) << error;
+  const int door = ::accept(listener, nullptr, nullptr);
+  fds_.push_back(door);
+  const std::string later_door = std::string(1, '\2') + attach::EncodeFrame(attach::kScreenFrame, "\x19\1\1\1");
+  ASSERT_EQ(::write(door, later_door.data(), later_door.size()), static_cast<ssize_t>(later_door.size()));
+  EXPECT_FALSE(client.Receive(copy_));
+  EXPECT_FALSE(client.Attached());
+  EXPECT_EQ(client.Why(), "the door speaks wire version 2, this end speaks 1");
+}
+
 // The door's end: the console gets the last screen and learns that the door has ended.
 TEST_F(SocketConsoleTest, TheConsoleSeesTheLastScreenAndTheDoorsEnd) {
   Open();
