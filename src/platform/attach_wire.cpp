@@ -45,52 +45,53 @@ void PutCursor(std::string& out, const Screen& screen) {
   out += static_cast<char>(screen.CursorVisible() ? 1 : 0);
 }
 
-void Remember(const Screen& screen, SentScreen& sent) {
-  sent.rows = screen.Rows();
-  sent.cells.resize(static_cast<size_t>(sent.rows * Screen::kColumns));
-  for (int row = 1; row <= sent.rows; ++row) {
-    for (int column = 1; column <= Screen::kColumns; ++column) {
-      sent.cells[static_cast<size_t>((row - 1) * Screen::kColumns + column - 1)] = screen.At(row, column);
-    }
-  }
+Cell& SentCell(SentScreen& sent, int row, int column) {
+  return sent.cells[static_cast<size_t>((row - 1) * Screen::kColumns + column - 1)];
+}
+
+// Whether the cursor differs from the one sent; it is the one sent afterwards.
+bool CursorMoved(const Screen& screen, SentScreen& sent) {
+  const bool moved = sent.cursor_row != screen.CursorRow() || sent.cursor_column != screen.CursorColumn() ||
+                     sent.cursor_visible != screen.CursorVisible();
   sent.cursor_row = screen.CursorRow();
   sent.cursor_column = screen.CursorColumn();
   sent.cursor_visible = screen.CursorVisible();
+  return moved;
 }
 
 std::string WholeScreen(const Screen& screen, SentScreen& sent) {
   std::string payload;
   payload += static_cast<char>(screen.Rows());
   PutCursor(payload, screen);
+  CursorMoved(screen, sent);
+  sent.rows = screen.Rows();
+  sent.cells.resize(static_cast<size_t>(sent.rows * Screen::kColumns));
   for (int row = 1; row <= screen.Rows(); ++row) {
-    for (int column = 1; column <= Screen::kColumns; ++column) PutCell(payload, screen.At(row, column));
+    for (int column = 1; column <= Screen::kColumns; ++column) {
+      PutCell(payload, screen.At(row, column));
+      SentCell(sent, row, column) = screen.At(row, column);
+    }
   }
-  Remember(screen, sent);
   return EncodeFrame(kScreenFrame, payload);
 }
 
 // The cells of a row that differ from what was sent, as runs of neighbours.
 void RowChanges(const Screen& screen, int row, SentScreen& sent, std::string& payload) {
+  auto changed = [&](int column) { return screen.At(row, column) != SentCell(sent, row, column); };
   for (int column = 1; column <= Screen::kColumns;) {
-    Cell& shown = sent.cells[static_cast<size_t>((row - 1) * Screen::kColumns + column - 1)];
-    if (screen.At(row, column) == shown) {
+    if (!changed(column)) {
       ++column;
       continue;
     }
     int end = column;
-    while (end <= Screen::kColumns &&
-           screen.At(row, end) != sent.cells[static_cast<size_t>((row - 1) * Screen::kColumns + end - 1)]) {
-      ++end;
-    }
+    while (end <= Screen::kColumns && changed(end)) ++end;
     payload += static_cast<char>(row);
     payload += static_cast<char>(column);
     payload += static_cast<char>(end - column);
-    for (int c = column; c < end; ++c) {
-      Cell cell = screen.At(row, c);
-      PutCell(payload, cell);
-      sent.cells[static_cast<size_t>((row - 1) * Screen::kColumns + c - 1)] = cell;
+    for (; column < end; ++column) {
+      PutCell(payload, screen.At(row, column));
+      SentCell(sent, row, column) = screen.At(row, column);
     }
-    column = end;
   }
 }
 
@@ -155,10 +156,7 @@ std::string ScreenUpdate(const Screen& screen, SentScreen& sent) {
   std::string payload;
   PutCursor(payload, screen);
   for (int row = 1; row <= screen.Rows(); ++row) RowChanges(screen, row, sent, payload);
-  const bool cursor_moved = sent.cursor_row != screen.CursorRow() || sent.cursor_column != screen.CursorColumn() ||
-                            sent.cursor_visible != screen.CursorVisible();
-  if (payload.size() == kChangesHead && !cursor_moved) return "";
-  Remember(screen, sent);
+  if (!CursorMoved(screen, sent) && payload.size() == kChangesHead) return "";
   return EncodeFrame(kChangesFrame, payload);
 }
 
