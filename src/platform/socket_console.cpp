@@ -233,16 +233,18 @@ class SocketDisplay : public Display {
   const Screen* last_screen_ = nullptr;  // the host's screen, which outlives its display
 };
 
+// The console's Scroll Lock, and the machine's own, as for a door without a console.
 class SocketKeyboard : public Keyboard {
  public:
   explicit SocketKeyboard(std::shared_ptr<AttachPoint> point) : point_(std::move(point)) {}
   bool KeyPressed() override { return point_->KeyWaiting(); }
   uint16_t ReadKey() override { return point_->TakeKey(); }
-  bool ScrollLock() override { return point_->ScrollLock(); }
+  bool ScrollLock() override { return point_->ScrollLock() || machine_scroll_lock_.On(); }
   void Descriptors(std::vector<int>& fds) const override { point_->Descriptors(fds); }
 
  private:
   std::shared_ptr<AttachPoint> point_;
+  ScrollLockLed machine_scroll_lock_;
 };
 
 // A tone goes to the console once it has ended, when its length is known, with the silence

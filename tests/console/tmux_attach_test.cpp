@@ -26,7 +26,7 @@ class AttachConsole : public testing::Test {
   // exit code.
   std::unique_ptr<tmux::Pane> StartConsole(const std::string& name) {
     auto pane = std::make_unique<tmux::Pane>("veluna-attach-" + name + "-" + std::to_string(::getpid()), kConsoleRows);
-    EXPECT_TRUE(pane->Start("'" + e2e::BinPath("veluna-console") + "' '" + socket_ +
+    EXPECT_TRUE(pane->Start("VELUNA_SPEAKER=none '" + e2e::BinPath("veluna-console") + "' '" + socket_ +
                             "'; echo \"console exit $?\"; sleep 60"));
     return pane;
   }

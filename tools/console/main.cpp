@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t kDetachCharacter = 0x1D;  // Ctrl-]: the door has no use for it
 constexpr int kLongestWaitMs = 1000;
-constexpr uint64_t kBellSpacingMs = 300;  // a tune of short tones rings a few times a second
 
 constexpr const char* kUsage =
     "usage: veluna-console PATH\n"
@@ -28,26 +27,6 @@ constexpr const char* kUsage =
     "and the door goes on. Tones sound on VELUNA_SPEAKER (default auto; none rings the\n"
     "terminal's bell). Exit code 0 after Ctrl-] or the door's end, 1 when the door refused\n"
     "or the connection broke.\n";
-
-// The terminal's bell at the start of a tone, not more often than a listener can tell apart.
-class BellSpeaker : public Speaker {
- public:
-  BellSpeaker(Display& display, const Clock& clock) : display_(display), clock_(clock) {}
-  void Tone(unsigned frequency_hz) override {
-    const uint64_t now = clock_.MonotonicMs();
-    if (frequency_hz == 0 || (rung_ && now - last_ms_ < kBellSpacingMs)) return;
-    display_.Bell();
-    rung_ = true;
-    last_ms_ = now;
-  }
-  void Off() override {}
-
- private:
-  Display& display_;
-  const Clock& clock_;
-  bool rung_ = false;
-  uint64_t last_ms_ = 0;
-};
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "veluna-console: %s\n", why.c_str());
@@ -90,12 +69,23 @@ bool Attend(AttachClient& client, TtyConsole& tty, Speaker& speaker, Clock& cloc
   }
 }
 
+// The speaker the setting names, as the door chooses its own; with "none" the terminal's bell, so
+// that the sysop who attached still hears the page. Named on standard error before the terminal
+// is taken, as the door names its own.
+std::unique_ptr<Speaker> ChooseConsoleSpeaker(const Clock& clock, TtyConsole& tty, std::string& error) {
+  std::string setting = MakeProcessEnvironment()->Get("VELUNA_SPEAKER").value_or("auto");
+  if (setting.empty() || setting == "none") setting = setting.empty() ? "auto" : "bell";
+  SpeakerPlaces places;
+  places.bell = [&tty] { tty.display->Bell(); };
+  SpeakerChoice choice;
+  if (!ChooseSpeaker(setting, clock, places, choice, error)) return nullptr;
+  if (!choice.report.empty()) std::fprintf(stderr, "veluna-console: %s\n", choice.report.c_str());
+  return std::move(choice.speaker);
+}
+
 int Run(const std::string& path) {
   std::unique_ptr<Clock> clock = MakeRealClock();
-  const std::string speaker_setting = MakeProcessEnvironment()->Get("VELUNA_SPEAKER").value_or("auto");
   std::string error;
-  std::unique_ptr<Speaker> speaker;
-  if (speaker_setting != "none" && !(speaker = MakeSpeaker(speaker_setting, *clock, error))) return Fail(error);
   AttachClient client(*clock);
   if (!client.Connect(path, error)) return Fail(error);
   clock->SetWatchSource([&client](std::vector<int>& fds) { fds.push_back(client.Descriptor()); });
@@ -103,10 +93,11 @@ int Run(const std::string& path) {
   if (!AwaitTheScreen(client, *clock, screen, path)) return Fail(client.Why());
 
   TtyConsole tty;
+  std::unique_ptr<Speaker> speaker = ChooseConsoleSpeaker(*clock, tty, error);
+  if (!speaker) return Fail(error);
   if (!OpenTtyConsole(tty, error, {.last_line = " veluna-console " + path + "    Ctrl-] detaches", .leave_screen_text = false})) {
     return Fail(error);
   }
-  if (!speaker) speaker = std::make_unique<BellSpeaker>(*tty.display, *clock);
   clock->SetWatchSource([&client, &tty](std::vector<int>& fds) {
     fds.push_back(client.Descriptor());
     tty.keyboard->Descriptors(fds);
