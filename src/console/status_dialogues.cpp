@@ -8,13 +8,14 @@
 #include "console/local_keys.h"
 #include "console/status_area.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 
 namespace veluna {
 
 namespace {
 
-constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
-constexpr uint8_t kEnter = 13, kEsc = 27;
+constexpr uint8_t kScanLeft = key::ScanOf(key::kLeft), kScanRight = key::ScanOf(key::kRight);
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 
 constexpr std::array<std::string_view, 3> kPagingOptions = {" PAGE HOURS ", " PAGE OFF ", " PAGE ON "};
 
@@ -83,15 +84,15 @@ void PagingOverrideDialogue(Door& d) {
     s.SetTextAttr(normal);
     s.GotoXY(1, 2);
     const uint16_t key = ReadLocalKey(d);
-    if (KeyChar(key) == kEsc) break;
-    if (KeyChar(key) == kEnter) {
+    if (key::CharacterOf(key) == kEsc) break;
+    if (key::CharacterOf(key) == kEnter) {
       d.session.paging_state = static_cast<char>('0' + selected);
       WritePagingState(d, d.session.paging_state);
       break;
     }
-    if (KeyChar(key) != 0) continue;
-    if (KeyScan(key) == kScanLeft) selected = selected <= 1 ? 3 : selected - 1;
-    if (KeyScan(key) == kScanRight) selected = selected >= 3 ? 1 : selected + 1;
+    if (key::CharacterOf(key) != 0) continue;
+    if (key::ScanOf(key) == kScanLeft) selected = selected <= 1 ? 3 : selected - 1;
+    if (key::ScanOf(key) == kScanRight) selected = selected >= 3 ? 1 : selected + 1;
   }
   CloseStatusRows(d, saved);
 }

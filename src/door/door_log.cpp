@@ -4,7 +4,7 @@
 
 #include "door_context.h"
 #include "support/date_time.h"
-#include "session/exit.h"
+#include "support/halt.h"
 
 namespace veluna {
 

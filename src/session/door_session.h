@@ -16,6 +16,9 @@ struct RunnerSettings {
 };
 
 struct DoorSession {
+  // Neither ANSI nor AVATAR: the caller's terminal gets plain text.
+  bool PlainText() const { return !ansi && !avatar; }
+
   // Paths: each empty or ending in a backslash, at most 79 characters.
   std::string system_dir;        // the RA variable
   std::string text_dir;          // CONFIG.RA text path
@@ -48,7 +51,6 @@ struct DoorSession {
   bool rip = false;
   bool ansi = false;
   bool avatar = false;
-  bool plain_text = true;  // neither ANSI nor AVATAR
   uint16_t screen_rows = 24;
 
   // Time.
@@ -75,9 +77,6 @@ struct DoorSession {
   std::string external_chat;     // at most 60 characters; empty: the internal chat
   RunnerSettings runner;
 
-  // The exit handler is linked in by InitDoorEnvironment and unlinks itself when it runs,
-  // so it runs exactly once per program start.
-  bool exit_handler_linked = false;
   int startup_screen_rows = 25;  // the text mode at start, restored by the hang-up and leave keys
 };
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "door_context.h"
-#include "session/exit.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -90,7 +90,7 @@ void WriteDoorSys(Door& d) {
                  u.LastDate(),
                  std::to_string(s.minutes_left * 60),
                  std::to_string(s.minutes_left),
-                 s.plain_text ? "NG" : "GR",
+                 s.PlainText() ? "NG" : "GR",
                  std::to_string(u.ScreenLength()),
                  "N",
                  "",

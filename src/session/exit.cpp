@@ -13,6 +13,7 @@
 #include "session/fossil.h"
 #include "session/system_log.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -25,11 +26,9 @@ constexpr size_t kMaxEntry = 255;
 constexpr int kUnknownErrorNumber = 217;
 constexpr int kModemGuardMs = 3000;
 
-void Beep(Door& d, int on_ticks, int off_ticks) {
-  d.host.speaker->Tone(1000);
-  DelayTicks(d, on_ticks);
-  d.host.speaker->Off();
-  DelayTicks(d, off_ticks);
+// The exit's beeps: 1000 Hz for a number of timer ticks, then silence for a number of ticks.
+void ExitBeep(Door& d, int on_ticks, int off_ticks) {
+  Beep(d, 1000, on_ticks * kTickMs, off_ticks * kTickMs);
 }
 
 // The local screen only; the sysop's error output too when nobody may see the screen.
@@ -94,16 +93,6 @@ int SystemErrorNumber(const std::system_error& e) {
 
 }  // namespace
 
-void Halt(Door& d, int code) {
-  ExitHandler(d);
-  throw DoorHalt{code};
-}
-
-void RunTimeError(Door& d, int number, uint32_t address) {
-  ExitHandler(d, number, address);
-  throw DoorHalt{number};
-}
-
 void WriteExitInfo(Door& d) {
   DoorSession& s = d.session;
   if (s.user.Name() == "Sysop") return;  // the local test session (or a caller of that name)
@@ -124,20 +113,19 @@ void WriteExitInfo(Door& d) {
 }
 
 bool HangUp(Door& d) {
-  const uint8_t port = d.session.com_port;
   WriteSystemLog(d, "User off-line  (BBS hang-up)");
-  FossilSetDtr(d, port, false);
+  FossilSetDtr(d, false);
   DelayTicks(d, 18);
-  FossilSetDtr(d, port, true);
+  FossilSetDtr(d, true);
   // The modem takes "+++" as its escape only after quiet on the line before and after it, so
   // these waits run their whole length even while the caller's bytes keep arriving.
-  for (int attempt = 0; attempt < 3 && FossilCarrier(d, port); ++attempt) {
-    FossilSendText(d, port, "+++");
+  for (int attempt = 0; attempt < 3 && FossilCarrier(d); ++attempt) {
+    FossilSendText(d, "+++");
     d.host.clock->Pause(kModemGuardMs);
-    FossilSendText(d, port, "ATH0\r\n");
+    FossilSendText(d, "ATH0\r\n");
     d.host.clock->Pause(kModemGuardMs);
   }
-  return !FossilCarrier(d, port);
+  return !FossilCarrier(d);
 }
 
 void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
@@ -145,19 +133,17 @@ void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
   d.host.screen->Write("\r\n");
   ShowLocally(d, std::string(text));
   ShowLocally(d, "Errorlevel " + std::to_string(code));
-  Beep(d, 4, 0);
+  ExitBeep(d, 4, 0);
   Halt(d, code);
 }
 
 void ExitHandler(Door& d, int run_time_error, uint32_t address) {
-  if (!d.session.exit_handler_linked) return;
-  d.session.exit_handler_linked = false;
   if (!d.session.local_mode) RemoveNodeFiles(d);
   if (run_time_error == 0) return;
   ShowRunTimeError(d, run_time_error, address);
   AppendErrorEntry(d, run_time_error, address);
-  for (int i = 0; i < 4; ++i) Beep(d, 3, 2);
-  Beep(d, 5, 5);
+  for (int i = 0; i < 4; ++i) ExitBeep(d, 3, 2);
+  ExitBeep(d, 5, 5);
 }
 
 std::string RunTimeErrorText(int number) {

@@ -1,8 +1,8 @@
 #include "session/system_log.h"
 
 #include "support/date_time.h"
-#include "session/exit.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {

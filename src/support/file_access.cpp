@@ -4,7 +4,7 @@
 
 #include "door_context.h"
 #include "platform/cp437.h"
-#include "session/exit.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console/key_readers.h"
 #include "door_context.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/interpreter.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -66,7 +66,7 @@ void RenderAnsiCompanion(Door& d, const std::string& base, bool local_output_was
 bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys, uint8_t& stop) {
   if (stop_keys.none() && pause_keys.none()) return false;
   KeyEvent event;
-  GetKey(d, event);
+  PollKey(d, event);
   if (event.Empty()) return false;
   auto c = static_cast<uint8_t>(UpperText(std::string(1, static_cast<char>(event.character)))[0]);
   if (stop_keys[c]) {

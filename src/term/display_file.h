@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "term/term_state.h"  // CharSet
+#include "term/char_set.h"
 
 namespace veluna {
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "console/key_readers.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/codes.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -125,10 +126,10 @@ void Play(Door& d, const Animation& animation) {
       RefreshSysopScreen(d);
       DelayTicks(d, animation.delay_ticks);
     }
-    GetKey(d, event);
+    PollKey(d, event);
     // A frame without delay still leaves the processor its idle turn.
     if (event.Empty() && animation.delay_ticks == 0) IdleTurn(d);
-  } while (event.character != 13);
+  } while (event.character != key::CharacterOf(key::kEnter));
 }
 
 }  // namespace

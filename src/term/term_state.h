@@ -1,14 +1,10 @@
 #pragma once
 // Output channel, expander, interpreter and input-field state of one run.
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 namespace veluna {
-
-// A set of characters, one bit per code (the allowed characters of a field, stop and pause keys).
-using CharSet = std::bitset<256>;
 
 // Colours of typed and echoed text by character class (PC colour numbers), in this order.
 struct ColourSet {

@@ -13,6 +13,7 @@
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "term/codes.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {

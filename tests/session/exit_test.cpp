@@ -13,10 +13,12 @@
 
 #include "bbs_files.h"
 #include "platform/signals.h"
-#include "support/helpers.h"
 #include "session/drop_files.h"
 #include "session/system_log.h"
 #include "session/time_limits.h"
+#include "support/halt.h"
+#include "support/helpers.h"
+#include "term/time_check.h"
 
 namespace veluna {
 namespace {
@@ -116,7 +118,7 @@ TEST(ExitCodesTest, CodeAndExitInfoOfEachEnd) {
     int code = RunDoorMain(s.d(), [&](Door&) { c.body(t); });
     EXPECT_EQ(code, c.code) << c.end;
     EXPECT_EQ(ReadAll(path) != before, c.written) << c.end;
-    EXPECT_FALSE(s.d().session.exit_handler_linked) << c.end << ": the exit handler ran";
+    EXPECT_FALSE(s.d().hooks.exit_handler) << c.end << ": the exit handler ran";
   }
 }
 
