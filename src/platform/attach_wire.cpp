@@ -152,6 +152,9 @@ std::string EncodeFrame(uint8_t type, std::string_view payload) {
 }
 
 std::string ScreenUpdate(const Screen& screen, SentScreen& sent) {
+  const bool unchanged = sent.rows == screen.Rows() && sent.version == screen.Version();
+  sent.version = screen.Version();
+  if (unchanged) return "";
   if (sent.rows != screen.Rows()) return WholeScreen(screen, sent);
   std::string payload;
   PutCursor(payload, screen);

@@ -37,6 +37,7 @@ struct Frame {
 // What the other end has been sent of the screen, so that only changes need to follow.
 struct SentScreen {
   int rows = 0;  // 0: nothing yet, the whole screen goes next
+  uint64_t version = 0;  // the screen's version when it was last compared
   std::vector<Cell> cells;
   int cursor_row = 0, cursor_column = 0;
   bool cursor_visible = false;
