@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/signals.h"
 #include "platform/socket_console.h"
 
 namespace veluna {
@@ -146,6 +147,7 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   std::map<char, std::string> drives;
   if (!ParseDriveMap(drive_map, drives, error)) return false;
   host.files = std::make_unique<Files>(drive_map);
+  IgnoreFileSizeSignal();
   std::string line_setting = host.env->Get("VELUNA_LINE").value_or("");
   std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
   if (!CheckConsoleSetting(console, error)) return false;
