@@ -56,8 +56,8 @@ bool AwaitCaller(Door& d, Line& line) {
   if (where.empty()) return false;
   Screen& screen = *d.host.screen;
   screen.Write("\rWaiting for a caller on " + where + ", Esc ends");
-  if (d.host.display) d.host.display->Refresh(screen);
   while (!line.Open()) {
+    if (d.host.display) d.host.display->Refresh(screen);  // also for a console that attaches meanwhile
     if (line.AwaitedAt().empty()) return false;
     CheckBreak(d);
     if (HangUpSignalled()) Halt(d, exit_code::kBreak);

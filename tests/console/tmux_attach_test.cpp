@@ -102,5 +102,35 @@ TEST_F(AttachConsole, AnswersThePageChatsDetachesAndTheDoorGoesOn) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket_)));
 }
 
+// The door waits for its caller with nobody at the node: a console that attaches meanwhile sees
+// where it waits, and its Esc ends the door as a break.
+class WaitingDoor : public tmux::PaneDoor {};
+
+TEST_F(WaitingDoor, AnAttachedConsoleSeesTheWaitAndItsEscEndsIt) {
+  const std::string socket = (Bbs().dir / "console.sock").string();
+  Start({{"VELUNA_CONSOLE", "socket:" + socket}}, false);
+  const auto deadline = Deadline();
+  while (!fs::exists(socket) && !Past(deadline)) ::poll(nullptr, 0, 20);
+  tmux::Pane console("veluna-attach-wait-" + std::to_string(::getpid()), kConsoleRows);
+  ASSERT_TRUE(console.Start("VELUNA_SPEAKER=none '" + e2e::BinPath("veluna-console") + "' '" + socket +
+                            "'; echo \"console exit $?\"; sleep 60"));
+  const std::string waiting = "Waiting for a caller on 127.0.0.1:" + std::to_string(port_) + ", Esc ends";
+  auto shows = [&](const std::string& text) {
+    const auto until = Deadline();
+    for (;;) {
+      rows_ = console.Rows();
+      for (const std::string& row : rows_) {
+        if (row.find(text) != std::string::npos) return true;
+      }
+      if (Past(until)) return false;
+      ::poll(nullptr, 0, 50);
+    }
+  };
+  ASSERT_TRUE(shows(waiting)) << Shown();
+  console.Keys({"Escape"});
+  EXPECT_EQ(ExitCode(), "255\n");
+  EXPECT_TRUE(shows("veluna-console: the door has ended")) << Shown();
+}
+
 }  // namespace
 }  // namespace veluna
