@@ -225,13 +225,14 @@ FileEnd ReceiveFile(ZmodemReceiver& z) {
   return end;
 }
 
-int FrameOf(FileEnd end) {
+// How a file ended, as the frame that ended it; a failure leaves its cause shown.
+void ShowFileEnd(ZmodemReceiver& z, FileEnd end) {
   switch (end) {
-    case FileEnd::kReceived: return zm::kZeof;
+    case FileEnd::kReceived: z.progress.ShowFrame(zm::kZeof); break;
     case FileEnd::kSkipped:
-    case FileEnd::kSkippedBySender: return zm::kZskip;
-    case FileEnd::kSenderFinished: return zm::kZfin;
-    default: return zm::kError;
+    case FileEnd::kSkippedBySender: z.progress.ShowFrame(zm::kZskip); break;
+    case FileEnd::kSenderFinished: z.progress.ShowFrame(zm::kZfin); break;
+    case FileEnd::kFailed: break;
   }
 }
 
@@ -245,7 +246,7 @@ BatchEnd ReceiveBatch(ZmodemReceiver& z) {
       return BatchEnd::kComplete;
     }
     FileEnd end = ReceiveFile(z);
-    z.progress.ShowFrame(FrameOf(end));
+    ShowFileEnd(z, end);
     if (end == FileEnd::kReceived && !KeepFile(z)) {
       z.progress.ShowStatus("Disk write error");
       end = FileEnd::kFailed;
