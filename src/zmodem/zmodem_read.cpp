@@ -12,6 +12,10 @@ namespace veluna {
 namespace {
 
 constexpr int kPollStepMs = 10;
+// Inside a subpacket the sender is still writing: a short pause lets its data gather, so the
+// line is read in large blocks and the receiver is not woken for every few bytes. It stays well
+// below the time a fast sender needs to fill a socket's buffer, so the sender never waits.
+constexpr int kGatherUs = 500;
 constexpr int kKeyCheckMs = 50;
 constexpr int kCancelCount = 5;
 constexpr uint8_t kEscapeKey = 27;
@@ -34,6 +38,7 @@ int WaitForByte(ZmodemReceiver& z, int tenths) {
   Clock& clock = *z.d.host.clock;
   Line& line = *z.d.host.line;
   const uint64_t start = clock.MonotonicMs(), limit = static_cast<uint64_t>(tenths) * 100;
+  bool gathered = false;
   for (;;) {
     CheckLocalKeys(z);
     if (z.keyboard_abort) break;
@@ -43,8 +48,14 @@ int WaitForByte(ZmodemReceiver& z, int tenths) {
     if (!line.Carrier()) return zm::kNoCarrier;
     uint64_t waited = clock.MonotonicMs() - start;
     if (waited > limit) break;
+    if (z.in_subpacket && !gathered) {
+      clock.PauseMicroseconds(kGatherUs);
+      gathered = true;
+      continue;
+    }
     z.progress.Waiting();
     clock.Idle(static_cast<int>(std::min<uint64_t>(kPollStepMs, limit - waited + 1)));
+    if (z.in_subpacket) clock.PauseMicroseconds(kGatherUs);  // what woke the wait is the first of more
   }
   return line.Carrier() ? zm::kTimeout : zm::kNoCarrier;
 }
@@ -176,7 +187,47 @@ int SubpacketBroken(ZmodemReceiver& z, int code) {
     return zm::kZcan;
   }
   if (code == zm::kNoCarrier) z.progress.ShowStatus("Lost carrier");
+  if (code == zm::kError) CountError(z);  // a ZDLE before a byte no sender escapes
   return code;
+}
+
+int ReadSubpacket(ZmodemReceiver& z) {
+  const bool crc32 = z.frame_indicator == zm::kZbin32;
+  const size_t max = z.data.size();
+  z.data_count = 0;
+  uint32_t crc = 0;
+  int frame_end = 0, crc_bytes_left = 0;
+  for (;;) {
+    if (crc_bytes_left == 0) TakeDataRun(z, max);
+    int c = ReadEscaped(z);
+    if (c >= 0 && c <= 0xFF) {
+      if (crc_bytes_left == 0) {
+        if (z.data_count == max) {
+          z.progress.ShowStatus("Long packet");
+          CountError(z);
+          return zm::kError;
+        }
+        z.data[z.data_count++] = static_cast<uint8_t>(c);
+        continue;
+      }
+      crc = CrcStep(crc32, crc, static_cast<uint8_t>(c));
+      if (--crc_bytes_left > 0) continue;
+      if (crc != (crc32 ? kCrc32Residue : 0)) {
+        CountError(z);
+        return zm::kError;
+      }
+      return frame_end;
+    }
+    if (zm::IsFrameEnd(c)) {
+      // A frame end among the CRC bytes starts the CRC again after it, as the standard reads it.
+      if (crc_bytes_left == 0) crc = CrcOver(crc32, z.data.data(), z.data_count);
+      crc = CrcStep(crc32, crc, static_cast<uint8_t>(c - zm::kGotFrameEnd));
+      crc_bytes_left = crc32 ? 4 : 2;
+      frame_end = c;
+      continue;
+    }
+    return SubpacketBroken(z, c);
+  }
 }
 
 }  // namespace
@@ -259,41 +310,10 @@ int ReadHeader(ZmodemReceiver& z) {
 }
 
 int ReadData(ZmodemReceiver& z) {
-  const bool crc32 = z.frame_indicator == zm::kZbin32;
-  const size_t max = z.data.size();
-  z.data_count = 0;
-  uint32_t crc = 0;
-  int frame_end = 0, crc_bytes_left = 0;
-  for (;;) {
-    if (crc_bytes_left == 0) TakeDataRun(z, max);
-    int c = ReadEscaped(z);
-    if (c >= 0 && c <= 0xFF) {
-      if (crc_bytes_left == 0) {
-        if (z.data_count == max) {
-          z.progress.ShowStatus("Long packet");
-          return zm::kError;
-        }
-        z.data[z.data_count++] = static_cast<uint8_t>(c);
-        continue;
-      }
-      crc = CrcStep(crc32, crc, static_cast<uint8_t>(c));
-      if (--crc_bytes_left > 0) continue;
-      if (crc != (crc32 ? kCrc32Residue : 0)) {
-        CountError(z);
-        return zm::kError;
-      }
-      return frame_end;
-    }
-    if (zm::IsFrameEnd(c)) {
-      // A frame end among the CRC bytes starts the CRC again after it, as the standard reads it.
-      if (crc_bytes_left == 0) crc = CrcOver(crc32, z.data.data(), z.data_count);
-      crc = CrcStep(crc32, crc, static_cast<uint8_t>(c - zm::kGotFrameEnd));
-      crc_bytes_left = crc32 ? 4 : 2;
-      frame_end = c;
-      continue;
-    }
-    return SubpacketBroken(z, c);
-  }
+  z.in_subpacket = true;
+  int code = ReadSubpacket(z);
+  z.in_subpacket = false;
+  return code;
 }
 
 }  // namespace veluna

@@ -32,6 +32,7 @@ struct ZmodemReceiver {
   std::array<ByteKind, 256> byte_kind{};
   bool escape_controls = false;  // the sender escapes control characters; bare ones are noise
 
+  bool in_subpacket = false;  // more data is on its way: an empty input is worth a short wait
   bool keyboard_abort = false;
   uint64_t next_key_check_ms = 0;
 

@@ -4,6 +4,7 @@
 // and reaped when the peer goes, whatever the test did.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,12 +37,14 @@ class WatchingDisplay : public Display {
 class SzPeer {
  public:
   // Runs `program` (sz or rz) with args in `directory`, its standard input and output one end
-  // of a socketpair; the other end is line_fd. Its error output goes to a log in `directory`'s
-  // parent, kept for a failing test to show.
+  // of a socketpair whose other end is LineDescriptor(); or, given `other_end`, that descriptor
+  // (another peer's line). Its error output goes to `log`, for a failing test to show.
   SzPeer(const std::string& program, const std::vector<std::string>& args, const fs::path& directory,
-         const fs::path& log) {
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+         const fs::path& log, int other_end = -1) {
+    int fds[2] = {-1, other_end};
+    if (other_end < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+      throw std::runtime_error("socketpair");
+    }
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {
@@ -57,7 +60,7 @@ class SzPeer {
       ::execvp(program.c_str(), argv.data());
       ::_exit(127);
     }
-    ::close(fds[1]);
+    if (other_end < 0) ::close(fds[1]);
     line_fd_ = fds[0];
   }
 
@@ -80,22 +83,30 @@ class SzPeer {
     if (exit_code_) return *exit_code_;
     auto end = std::chrono::steady_clock::now() + deadline;
     int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    struct rusage usage = {};
+    while (::wait4(pid_, &status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > end) {
         ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
+        ::wait4(pid_, &status, 0, &usage);
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    cpu_seconds_ = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return *exit_code_;
   }
+
+  // User and system time the child used, once it has been waited for.
+  double CpuSeconds() const { return cpu_seconds_; }
+
+  static double Seconds(const struct timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
  private:
   pid_t pid_ = -1;
   int line_fd_ = -1;
   std::optional<int> exit_code_;
+  double cpu_seconds_ = 0;
 };
 
 // A Door with the real clock, a headless screen watched by `display`, no local keys, and the
