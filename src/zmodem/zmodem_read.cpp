@@ -34,12 +34,13 @@ void CheckLocalKeys(ZmodemReceiver& z) {
 }
 
 // The input is empty: takes the next block from the line, waiting for it up to the time-out.
+// Inside a subpacket every look at the line after the first comes after a gathering pause.
 int WaitForByte(ZmodemReceiver& z, int tenths) {
   Clock& clock = *z.d.host.clock;
   Line& line = *z.d.host.line;
   const uint64_t start = clock.MonotonicMs(), limit = static_cast<uint64_t>(tenths) * 100;
-  bool gathered = false;
-  for (;;) {
+  for (bool first = true;; first = false) {
+    if (!first && z.in_subpacket) clock.PauseMicroseconds(kGatherUs);
     CheckLocalKeys(z);
     if (z.keyboard_abort) break;
     z.input_pos = 0;
@@ -48,14 +49,9 @@ int WaitForByte(ZmodemReceiver& z, int tenths) {
     if (!line.Carrier()) return zm::kNoCarrier;
     uint64_t waited = clock.MonotonicMs() - start;
     if (waited > limit) break;
-    if (z.in_subpacket && !gathered) {
-      clock.PauseMicroseconds(kGatherUs);
-      gathered = true;
-      continue;
-    }
+    if (first && z.in_subpacket) continue;
     z.progress.Waiting();
     clock.Idle(static_cast<int>(std::min<uint64_t>(kPollStepMs, limit - waited + 1)));
-    if (z.in_subpacket) clock.PauseMicroseconds(kGatherUs);  // what woke the wait is the first of more
   }
   return line.Carrier() ? zm::kTimeout : zm::kNoCarrier;
 }

@@ -231,26 +231,53 @@ TEST(ZmodemRig, FiveCansInsideASubpacketCancelAndTheFileIsGone) {
   rig.Offer("CANCEL.BIN", 5000);
   rig.Send(BinaryHeader(kZdata, 0) + Subpacket(Bytes(2000, 10), 'i'));
   rig.Send(Escaped(Bytes(300, 11)) + std::string(5, '\x18'));
+  rig.Send(Bytes(3000, 12), 500);  // still in flight after the cancel
+  rig.Send("k", 60000);            // long after: a key the door may read again
 
   EXPECT_FALSE(rig.Receive());
   EXPECT_TRUE(rig.progress.Saw("Got CANCEL"));
   EXPECT_TRUE(rig.Cancelled());
   EXPECT_TRUE(rig.Names().empty());
+  rig.t->clock->Advance(60000);
+  ASSERT_TRUE(rig.t->line->DataReady());
+  EXPECT_EQ(rig.t->line->Receive(), 'k');  // the flight was read away, nothing after it
+  EXPECT_FALSE(rig.t->line->DataReady());
 }
 
-TEST(ZmodemRig, FourCansAreNoCancel) {
+struct EscapeCase {
+  const char* title;
+  std::string on_line;  // as it arrives inside the subpacket
+  std::string data;     // what it stands for; empty: the subpacket is refused
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.title; }
+
+class Escapes : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(Escapes, InsideDataStandForTheirBytes) {
+  const EscapeCase& c = GetParam();
   Rig rig;
-  // ZDLE and three CANs, then an escaped "X": the CANs are passed over, 0x18 is the byte.
-  const std::string data = "ab";
-  const std::string escaped_can = "\x18\x18\x18\x18X";
-  std::string subpacket = "ab" + escaped_can + "\x18k" + Escaped(Crc(data + '\x18' + 'k', true));
-  rig.Offer("FOUR.BIN", 3);
-  rig.Send(BinaryHeader(kZdata, 0) + subpacket + BinaryHeader(kZeof, 3));
+  const std::string data = c.data.empty() ? "x" : c.data;
+  rig.Offer("ESC.BIN", data.size());
+  rig.Send(BinaryHeader(kZdata, 0) + c.on_line + "\x18k" + Escaped(Crc(data + 'k', true)));
+  if (c.data.empty()) rig.Send(BinaryHeader(kZdata, 0) + Subpacket(data, 'k'));
+  rig.Send(BinaryHeader(kZeof, static_cast<uint32_t>(data.size())));
   rig.Finish(1000);
 
   EXPECT_TRUE(rig.Receive());
-  EXPECT_EQ(rig.File("FOUR.BIN"), "ab\x18");
+  EXPECT_EQ(rig.File("ESC.BIN"), data);
+  EXPECT_EQ(rig.progress.errors, c.data.empty() ? 1 : 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ZmodemRig, Escapes,
+    ::testing::Values(EscapeCase{"Rubout", "\x18l", "\x7f"}, EscapeCase{"RuboutWithBit7", "\x18m", "\xff"},
+                      EscapeCase{"Zdle", "\x18X", "\x18"}, EscapeCase{"XoffWithBit7", "\x18\xd3", "\x93"},
+                      // ZDLE and three more CANs are no cancel: the byte after them is the escape.
+                      EscapeCase{"FourCans", "ab\x18\x18\x18\x18X", "ab\x18"},
+                      EscapeCase{"FlowControlAfterZdle", "\x18\x11X", "\x18"},
+                      EscapeCase{"NoEscape", "\x18\x61", ""}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 struct NameCase {
   const char* sent;
