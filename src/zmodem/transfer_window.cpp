@@ -124,8 +124,7 @@ void TransferWindow::Open() {
 
 void TransferWindow::Close() {
   Screen& screen = *d_.host.screen;
-  auto& cells = screen.MutableCells();
-  for (size_t i = 0; i < cells.size(); ++i) cells[i] = Cell{saved_[2 * i], saved_[2 * i + 1]};
+  RestoreLocalScreen(d_, saved_);
   screen.SetTextAttr(saved_attr_);
   screen.GotoXY(saved_column_, saved_row_);
   CursorUnderline(d_);
