@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console_hooks.h"
 #include "console/key_readers.h"
 #include "console/status_area.h"
 #include "door/configuration.h"
@@ -11,11 +12,15 @@
 #include "door/page_notify.h"
 #include "door/paging.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
+#include "support/halt.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/line_input.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
@@ -29,15 +34,8 @@ constexpr std::string_view kEmergencyLogText = "EMERGENCY PAGED SYSOP !";
 constexpr size_t kReasonMax = 80;
 constexpr size_t kMaxEntryWidth = 255;
 constexpr uint8_t kStatusPaging = 6, kStatusNormal = 1;
-constexpr uint8_t kEnter = 13, kScanUp = 0x48, kScanDown = 0x50;
-
-// Typed reasons and passwords: printable characters only, so a caller cannot put control codes
-// on the sysop's screen.
-CharSet FieldCharacters() {
-  CharSet allowed;
-  for (int c = 32; c < 256; ++c) allowed.set(c);
-  return allowed;
-}
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter);
+constexpr uint8_t kScanUp = key::ScanOf(key::kUp), kScanDown = key::ScanOf(key::kDown);
 
 void SetInputColours(Door& d, const ColourSet& colours, ColourPair pattern) {
   d.term.field.colours = colours;
@@ -94,7 +92,7 @@ std::string AskReason(Door& d) {
   SetInputColours(d, c.input_clr, c.input_patt_clr);
   GotoPosition(d, c.input_pos);
   std::string reason;
-  if (LineInput(d, c.input_length, c.input_patt, reason, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.input_length, c.input_patt, reason, PrintableCharacters()) == kInputEsc) {
     FinishDoor(d);
   }
   if (reason.size() < 2) {
@@ -137,7 +135,7 @@ void EmergencyPage(Door& d) {
   SetInputColours(d, c.em_pwd_input_clr, c.em_pwd_patt_clr);
   d.term.field.style = kFieldMasked;
   std::string password;
-  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, PrintableCharacters()) == kInputEsc) {
     password.clear();
   }
   d.term.field.style = kFieldPlain;
@@ -166,6 +164,10 @@ void RunVeluna(Door& d) {
   InstallFatalSignalHandlers(d);
   InstallBreakHandler(d);
   DetectMultitasker();
+  // The layers above the session start afresh before it reads the BBS's files.
+  RegisterConsoleHooks(d);
+  ResetOutputChannel(d);
+  d.console.status_area_enabled = false;
   InitDoorEnvironment(d);
   StartPagingDoor(d);
   InstallFatalSignalHandlers(d);  // again, now that the node's files are known

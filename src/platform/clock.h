@@ -25,8 +25,8 @@ class Clock {
   // length, a lock's retry. The hook runs first, as for Idle.
   virtual void Pause(int ms) = 0;
   // A wait shorter than a millisecond, for a reader that lets a fast stream gather before it
-  // reads on. Input does not cut it short; the hook does not run.
-  virtual void PauseMicroseconds(int us) = 0;
+  // reads on; input does not cut it short. A clock that counts whole milliseconds pauses one.
+  virtual void PauseMicroseconds(int us) { Pause((us + 999) / 1000); }
   void SetBeforeIdle(std::function<void()> hook) { before_idle_ = std::move(hook); }
   // Asked at every wait for the descriptors to watch, so they may come and go between waits
   // (a caller who connects, an attach console's client).
@@ -57,8 +57,6 @@ class SimulatedClock : public Clock {
   // returns at once then; Pause always lets all of ms pass.
   void Idle(int ms) override;
   void Pause(int ms) override;
-  // Lets a whole millisecond pass: virtual time counts in milliseconds.
-  void PauseMicroseconds(int us) override;
   void SetInputWaiting(std::function<bool()> waiting) { input_waiting_ = std::move(waiting); }
   void Advance(uint64_t ms) { elapsed_ms_ += ms; }
   // Sets the local time from now on; the monotonic counter runs on undisturbed.

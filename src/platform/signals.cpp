@@ -173,4 +173,6 @@ void InstallHangUpSignalHandler() { Catch(SIGHUP, OnHangUp); }
 
 bool HangUpSignalled() { return g_hang_up_signalled != 0; }
 
+void IgnoreFileSizeSignal() { Catch(SIGXFSZ, SIG_IGN); }
+
 }  // namespace veluna

@@ -36,4 +36,8 @@ bool TakeBreak();
 void InstallHangUpSignalHandler();
 bool HangUpSignalled();
 
+// A write past the process's file size limit fails as a write error (EFBIG) instead of ending
+// the process (SIGXFSZ), so the door reports it and ends through its exit handler.
+void IgnoreFileSizeSignal();
+
 }  // namespace veluna

@@ -58,11 +58,6 @@ void SimulatedClock::Idle(int ms) { Pass(input_waiting_ && input_waiting_() ? 1 
 
 void SimulatedClock::Pause(int ms) { Pass(ms); }
 
-void SimulatedClock::PauseMicroseconds(int us) {
-  ++idle_calls_;
-  elapsed_ms_ += static_cast<uint64_t>(std::max((us + 999) / 1000, 1));
-}
-
 void SimulatedClock::Pass(int ms) {
   BeforeIdle();
   ++idle_calls_;

@@ -94,22 +94,21 @@ uint8_t FossilLineParams(uint32_t speed, int data_bits, char parity, int stop_bi
   return params;
 }
 
-void FossilSetLine(Door& d, uint8_t /*port*/, uint32_t speed, int data_bits, char parity,
-                   int stop_bits) {
+void FossilSetLine(Door& d, uint32_t speed, int data_bits, char parity, int stop_bits) {
   // The driver keeps its own setting for speeds it has no code for above 38400.
   if (speed == 0 || speed > 38400 || !TheLine(d)) return;
   TheLine(d)->SetLine(speed, FossilLineParams(speed, data_bits, parity, stop_bits));
 }
 
-void FossilSend(Door& d, uint8_t /*port*/, uint8_t ch) {
+void FossilSend(Door& d, uint8_t ch) {
   if (Line* line = TheLine(d)) line->Send(ch);
 }
 
-void FossilSendText(Door& d, uint8_t /*port*/, std::string_view text) {
+void FossilSendText(Door& d, std::string_view text) {
   if (Line* line = TheLine(d); line && !text.empty()) line->Send(text);
 }
 
-uint8_t FossilReceive(Door& d, uint8_t /*port*/) {
+uint8_t FossilReceive(Door& d) {
   Line* line = TheLine(d);
   if (!line) return 0;
   while (!line->DataReady()) {
@@ -119,25 +118,25 @@ uint8_t FossilReceive(Door& d, uint8_t /*port*/) {
   return line->Receive();
 }
 
-bool FossilDataReady(Door& d, uint8_t /*port*/) {
+bool FossilDataReady(Door& d) {
   Line* line = TheLine(d);
   return line && line->DataReady();
 }
 
-bool FossilCarrier(Door& d, uint8_t /*port*/) {
+bool FossilCarrier(Door& d) {
   Line* line = TheLine(d);
   return line && line->Carrier();
 }
 
-void FossilSetDtr(Door& d, uint8_t /*port*/, bool raised) {
+void FossilSetDtr(Door& d, bool raised) {
   if (Line* line = TheLine(d)) line->SetDtr(raised);
 }
 
-void FossilPurgeOutput(Door& d, uint8_t /*port*/) {
+void FossilPurgeOutput(Door& d) {
   if (Line* line = TheLine(d)) line->PurgeOutput();
 }
 
-void FossilPurgeInput(Door& d, uint8_t /*port*/) {
+void FossilPurgeInput(Door& d) {
   if (Line* line = TheLine(d)) line->PurgeInput();
 }
 

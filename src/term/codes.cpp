@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "console/key_readers.h"
 #include "door_context.h"
-#include "support/date_time.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
 #include "term/interpreter.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
 
@@ -54,12 +54,6 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
 
-void BeepLocally(Door& d) {
-  d.host.speaker->Tone(1200);
-  DelayTicks(d, 4);
-  d.host.speaker->Off();
-}
-
 std::string IdleChar(Door& d, uint8_t c) {
   ExpanderState& e = d.term.expander;
   switch (c) {
@@ -87,7 +81,7 @@ std::string IdleChar(Door& d, uint8_t c) {
       if (d.session.remote) {
         SendRemote(d, "\a");
       } else {
-        BeepLocally(d);
+        Beep(d, 1200, 4 * kTickMs, 0);
       }
       return {};
     case 23:
@@ -150,7 +144,8 @@ std::string LanguagePromptChar(Door& d, uint8_t c) {
   if (e.collected.size() < 3) return {};
   uint16_t n = TextToWord(e.collected);
   Reset(e);
-  OutText(d, LanguageText(d, n));
+  const NestedShow nested(d);
+  if (nested.Allowed()) OutText(d, LanguageText(d, n));
   return {};
 }
 

@@ -188,6 +188,7 @@ struct DoorStart {
   int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
   fs::path program;       // the program started; empty: the sample's door
   std::string argv0;      // the name it is started by; empty: the program's path
+  rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
 };
 
 class DoorProcess {
@@ -218,6 +219,8 @@ class DoorProcess {
       }
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
+      const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
+      if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
       std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
       std::string name = start.argv0.empty() ? program : start.argv0;
       std::vector<std::string> texts;

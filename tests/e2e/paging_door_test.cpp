@@ -123,7 +123,8 @@ TEST(PagingDoor, CallerOnATcpConnection) {
   EXPECT_EQ(bbs.ExitInfo().PageReason(), "Over the net");
 }
 
-// No console watches the headless door, so the page is announced to the notify program.
+// No console watches the headless door, so the page is announced to the notify program. A reason
+// that looks like an option reaches it as data, after "--".
 TEST(PagingDoor, PageStartsTheNotifyProgram) {
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
@@ -131,8 +132,8 @@ TEST(PagingDoor, PageStartsTheNotifyProgram) {
   ASSERT_TRUE(MakeFifo(fifo));
   DoorProcess door(bbs, "stdio", {{"VELUNA_PAGE_NOTIFY", BinPath("write_args") + " " + fifo.string()}});
   ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Send("Ring the bell\r");
-  EXPECT_EQ(ReadFifoUntilClosed(fifo), "1\nRing the bell\n");
+  door.Send("-f/etc/hostname\r");
+  EXPECT_EQ(ReadFifoUntilClosed(fifo), "--\n1\n-f/etc/hostname\n");
   ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
   door.Send(kUpToQuit);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();

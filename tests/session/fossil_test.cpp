@@ -23,9 +23,9 @@ TEST(FossilTest, LineParameterByte) {
 
 TEST(FossilTest, SpeedsWithoutACodeMakeNoLineSetting) {
   auto t = MakeTestDoor();
-  for (uint32_t speed : {0u, 57600u, 64000u, 115200u}) FossilSetLine(t->door, 0, speed, 8, 'N', 1);
+  for (uint32_t speed : {0u, 57600u, 64000u, 115200u}) FossilSetLine(t->door, speed, 8, 'N', 1);
   EXPECT_EQ(t->line->SetLineCalls(), 0);
-  FossilSetLine(t->door, 0, 14400, 8, 'N', 1);
+  FossilSetLine(t->door, 14400, 8, 'N', 1);
   EXPECT_EQ(t->line->SetLineCalls(), 1);
   EXPECT_EQ(t->line->Params(), 0x03);
   EXPECT_EQ(t->line->Speed(), 14400u);
@@ -36,25 +36,25 @@ TEST(FossilTest, WrappersReachTheLine) {
   Door& d = t->door;
   ASSERT_TRUE(FossilInit(d, 0));
   t->line->Script("ab");
-  FossilSendText(d, 0, "hi");
-  FossilSendText(d, 0, "");
-  FossilSend(d, 0, '!');
-  ASSERT_TRUE(FossilDataReady(d, 0));
-  EXPECT_EQ(FossilReceive(d, 0), 'a');
-  EXPECT_EQ(FossilReceive(d, 0), 'b');
+  FossilSendText(d, "hi");
+  FossilSendText(d, "");
+  FossilSend(d, '!');
+  ASSERT_TRUE(FossilDataReady(d));
+  EXPECT_EQ(FossilReceive(d), 'a');
+  EXPECT_EQ(FossilReceive(d), 'b');
   d.host.clock->Idle(1);  // the wait flushes the line first
   EXPECT_EQ(t->line->Sent(), "hi!");
-  EXPECT_TRUE(FossilCarrier(d, 0));
-  FossilSetDtr(d, 0, false);
-  EXPECT_FALSE(FossilCarrier(d, 0));
+  EXPECT_TRUE(FossilCarrier(d));
+  FossilSetDtr(d, false);
+  EXPECT_FALSE(FossilCarrier(d));
 }
 
 TEST(FossilTest, ReceiveWaitsForTheNextCharacter) {
   auto t = MakeTestDoor();
   ASSERT_TRUE(FossilInit(t->door, 0));
   t->line->Script("z", 500);
-  EXPECT_FALSE(FossilDataReady(t->door, 0));
-  EXPECT_EQ(FossilReceive(t->door, 0), 'z');
+  EXPECT_FALSE(FossilDataReady(t->door));
+  EXPECT_EQ(FossilReceive(t->door), 'z');
   EXPECT_GE(t->clock->MonotonicMs(), 500u);
 }
 
@@ -62,7 +62,7 @@ TEST(FossilTest, ReceiveGivesUpWhenTheCarrierGoes) {
   auto t = MakeTestDoor();
   ASSERT_TRUE(FossilInit(t->door, 0));
   t->line->DropCarrierAt(200);
-  EXPECT_EQ(FossilReceive(t->door, 0), 0);
+  EXPECT_EQ(FossilReceive(t->door), 0);
 }
 
 TEST(FossilTest, LineThatCannotOpenIsNoDriver) {
@@ -108,7 +108,7 @@ TEST(FossilTest, InitMakesTheLineFromTheEnvironmentOrDefault) {
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsOpen());
     // The door's own waits flush the line it made.
-    FossilSendText(d, 2, "x");
+    FossilSendText(d, "x");
     d.host.clock->Idle(1);
     EXPECT_EQ(made->Sent(), "x");
   }
