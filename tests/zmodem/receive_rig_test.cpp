@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -516,6 +517,47 @@ TEST(ZmodemRig, FileWithoutATimeKeepsTheTimeItWasWritten) {
   ASSERT_EQ(::stat((rig.target / "NOW.TXT").c_str(), &st), 0);
   EXPECT_GT(st.st_mtime, 1500000000);  // not 1970: the file system's time of writing
 }
+
+struct FullDiskCase {
+  const char* title;
+  size_t length;        // of the second file
+  uint64_t space_left;  // for it, once the first is written
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.title; }
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+// The file that did not fit is gone, the one before it stays, and the sender is told.
+TEST_P(FullDisk, EndsTheTransferWithADiskWriteError) {
+  const FullDiskCase& c = GetParam();
+  Rig rig;
+  const std::string first = Bytes(1000, 22), second = Bytes(c.length, 23);
+  auto faults = std::make_shared<DiskFaults>();
+  rig.t->door.host.files->SetDiskFaults(faults);
+  rig.Offer("FIRST.BIN", first.size());
+  rig.Send(BinaryHeader(kZdata, 0) + Subpacket(first, 'k') + BinaryHeader(kZeof, 1000));
+  rig.Offer("SECOND.BIN", second.size());
+  rig.Send(BinaryHeader(kZdata, 0));
+  for (size_t at = 0; at < second.size(); at += 8192) {
+    rig.Send(Subpacket(second.substr(at, 8192), at + 8192 < second.size() ? 'i' : 'k'));
+  }
+  rig.Send(BinaryHeader(kZeof, static_cast<uint32_t>(second.size())));
+  rig.progress.on_position = [&](uint32_t) {
+    if (rig.progress.names.back() == "SECOND.BIN") faults->space_left = std::min(faults->space_left, c.space_left);
+  };
+
+  EXPECT_FALSE(rig.Receive());
+  EXPECT_TRUE(rig.progress.Saw("Disk write error"));
+  EXPECT_TRUE(rig.Cancelled());
+  EXPECT_EQ(rig.Names(), std::vector<std::string>{"FIRST.BIN"});
+  EXPECT_TRUE(rig.File("FIRST.BIN") == first);
+}
+
+INSTANTIATE_TEST_SUITE_P(ZmodemRig, FullDisk,
+                         ::testing::Values(FullDiskCase{"InTheMiddle", 600 * 1024, 100 * 1024},
+                                           FullDiskCase{"AtTheLastBlock", 3000, 1000}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST(ZmodemRig, NobodySendingEndsAfterTenWaits) {
   Rig rig;
