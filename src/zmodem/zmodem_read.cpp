@@ -280,9 +280,10 @@ int ReadHeader(ZmodemReceiver& z) {
         c = kNothing;
         continue;
       }
-      // The CAN may have been the ZDLE of a header whose padding was lost.
+      // Anything else goes on as after a padding byte: only a ZPAD may start a header. An
+      // escaped byte in data a sender still has in flight is ZDLE and a letter, no header.
       c = next & 0x7F;
-      if (IsFrameIndicator(c)) return ReadHeaderOfKind(z, c);
+      if (c == zm::kZpad) continue;
     } else if (c == zm::kZpad) {
       cancels_left = kCancelCount;
       do c = Read7(z); while (c == zm::kZpad);

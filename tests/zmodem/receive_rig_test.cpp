@@ -227,6 +227,22 @@ TEST(ZmodemRig, DataAtAnotherPositionIsABadPosition) {
   EXPECT_GE(Count(rig.Headers(), Rpos(0)), 2);
 }
 
+// A sender that escapes control characters still has data in flight after a position request:
+// its escaped 0x01 to 0x03 are ZDLE and "A" to "C", which must not be taken for headers.
+TEST(ZmodemRig, DataStillInFlightAfterARequestIsNoHeader) {
+  Rig rig;
+  const std::string data = Bytes(2000, 24);
+  rig.Offer("STALE.BIN", data.size());
+  rig.Send(BinaryHeader(kZdata, 1000) + Subpacket(std::string(4000, '\x01') + "\x02\x03", 'i', true, false, true));
+  rig.Send(BinaryHeader(kZdata, 0) + Subpacket(data, 'k') + BinaryHeader(kZeof, 2000));
+  rig.Finish(1000);
+
+  EXPECT_TRUE(rig.Receive());
+  EXPECT_TRUE(rig.File("STALE.BIN") == data);
+  EXPECT_EQ(rig.progress.errors, 1);  // the position, nothing else
+  EXPECT_EQ(Count(rig.Headers(), Rpos(0)), 2);
+}
+
 TEST(ZmodemRig, FiveCansInsideASubpacketCancelAndTheFileIsGone) {
   Rig rig;
   rig.Offer("CANCEL.BIN", 5000);
