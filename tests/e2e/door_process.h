@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -166,6 +167,16 @@ inline int ConnectToLoopback(int port) {
   if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
   ::close(s);
   return -1;
+}
+
+// Whether the machine has a serial device behind COM port n, which a door without a line of its
+// own would take as its caller's line.
+inline bool HasSerialPort(int n) {
+  int fd = ::open(("/dev/ttyS" + std::to_string(n - 1)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool tty = ::isatty(fd) == 1;
+  ::close(fd);
+  return tty;
 }
 
 inline int FreePort() {
@@ -329,6 +340,33 @@ class DoorProcess {
     }
     return std::nullopt;
   }
+
+  // The exit code of a door whose caller reads nothing of what it is sent; nothing when it did not
+  // end in time (it is killed then).
+  std::optional<int> WaitUnread() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_code_;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+  }
+  // Bytes the door has sent on standard output that the caller has not read.
+  int UnreadOutput() const {
+    int n = 0;
+    ::ioctl(from_child_, FIONREAD, &n);
+    return n;
+  }
+  // The caller's screen goes away: the reader of the door's standard output is gone.
+  void CloseScreen() {
+    ::close(from_child_);
+    from_child_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
 
   std::string Errors() {
     std::string text;

@@ -164,16 +164,17 @@ TEST(PagingDoor, LongHostPathsWork) {
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 }
 
-// A caller's whole input sent at once and then closed, as a script does: the door answers every
-// byte before it sees the end, and the caller still gets the screens.
-TEST(PagingDoor, ScriptedCallerClosingItsInputGetsEveryScreen) {
+// A caller who sends keys and closes the input at once has hung up: the keys the door has not
+// read go with the call, and the door ends as on any lost carrier, writing nothing back.
+TEST(PagingDoor, ScriptedCallerClosingItsInputHasHungUp) {
   SampleBbs bbs(RemoteCaller());
+  bbs.BackdateExitInfo();
   DoorProcess door(bbs, "stdio");
   door.Send("\x1b");
   door.HangUp();
-  EXPECT_EQ(door.Wait(), 0) << door.Errors();
-  EXPECT_TRUE(Contains(door.Received(), kReasonScreen)) << door.Received();
-  EXPECT_TRUE(Contains(door.Received(), "\x1b[2J"));
+  EXPECT_EQ(door.Wait(), 6) << door.Errors();
+  EXPECT_TRUE(Contains(bbs.SystemLog(), "Lost carrier"));
+  EXPECT_FALSE(bbs.ExitInfoRewritten());
 }
 
 TEST(PagingDoor, MissingConfigurationEndsWithCodeOne) {

@@ -70,8 +70,8 @@ TEST_F(MakeRealHostTest, HeadlessHost) {
   EXPECT_EQ(host.files->Resolve("C:\\", path), 0);
   EXPECT_EQ(path, "/tmp");
   std::string line_error;
-  EXPECT_FALSE(host.make_line("fd:3,telnet", line_error));
-  EXPECT_EQ(line_error, "telnet layer not available yet");
+  EXPECT_FALSE(host.make_line("fd:3,fast", line_error));
+  EXPECT_EQ(line_error, "unknown line option \"fast\"");
 }
 
 TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {

@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BreakCase {
   const char* title;
   int signal;  // sent to sz once the big file is under way
+  bool line_stays_up;  // after sz has ended
   const char* status;  // what the sysop reads last
 };
 
@@ -170,7 +171,7 @@ TEST_P(SzBreaksOff, InTheMiddleOfAFile) {
   SzTransfer transfer;
   transfer.Make({"FIRST.BIN", 20000}, 1);
   transfer.Make({"BIG.BIN", 64 * kMiB}, 2);
-  SzPeer sz("sz", {"FIRST.BIN", "BIG.BIN"}, transfer.outbox(), transfer.log());
+  SzPeer sz("sz", {"FIRST.BIN", "BIG.BIN"}, transfer.outbox(), transfer.log(), -1, c.line_stays_up);
   auto d = DoorOnDescriptor(sz.LineDescriptor(), MakeNullDisplay());
   RecordingProgress progress;
   bool signalled = false;
@@ -190,8 +191,8 @@ TEST_P(SzBreaksOff, InTheMiddleOfAFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lrzsz, SzBreaksOff,
-                         ::testing::Values(BreakCase{"SenderCancels", SIGTERM, "Got CANCEL"},
-                                           BreakCase{"CarrierLost", SIGKILL, "Lost carrier"}),
+                         ::testing::Values(BreakCase{"SenderCancels", SIGTERM, true, "Got CANCEL"},
+                                           BreakCase{"CarrierLost", SIGKILL, false, "Lost carrier"}),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

@@ -38,9 +38,11 @@ class SzPeer {
  public:
   // Runs `program` (sz or rz) with args in `directory`, its standard input and output one end
   // of a socketpair whose other end is LineDescriptor(); or, given `other_end`, that descriptor
-  // (another peer's line). Its error output goes to `log`, for a failing test to show.
+  // (another peer's line). Its error output goes to `log`, for a failing test to show. With
+  // `line_stays_up` the connection outlives the program, as a modem line does when the caller's
+  // program ends.
   SzPeer(const std::string& program, const std::vector<std::string>& args, const fs::path& directory,
-         const fs::path& log, int other_end = -1) {
+         const fs::path& log, int other_end = -1, bool line_stays_up = false) {
     int fds[2] = {-1, other_end};
     if (other_end < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
       throw std::runtime_error("socketpair");
@@ -60,7 +62,8 @@ class SzPeer {
       ::execvp(program.c_str(), argv.data());
       ::_exit(127);
     }
-    if (other_end < 0) ::close(fds[1]);
+    if (other_end < 0 && !line_stays_up) ::close(fds[1]);
+    if (other_end < 0 && line_stays_up) held_fd_ = fds[1];
     line_fd_ = fds[0];
   }
 
@@ -70,6 +73,7 @@ class SzPeer {
       ::waitpid(pid_, nullptr, 0);
     }
     if (line_fd_ >= 0) ::close(line_fd_);
+    if (held_fd_ >= 0) ::close(held_fd_);
   }
 
   SzPeer(const SzPeer&) = delete;
@@ -104,7 +108,7 @@ class SzPeer {
 
  private:
   pid_t pid_ = -1;
-  int line_fd_ = -1;
+  int line_fd_ = -1, held_fd_ = -1;
   std::optional<int> exit_code_;
   double cpu_seconds_ = 0;
 };
