@@ -35,6 +35,12 @@ class Line {
   // through the character-set layer (a telnet layer still doubles and undoubles 0xFF).
   virtual void SetBinary(bool on) { binary_ = on; }
   bool Binary() const { return binary_; }
+  // False while the caller's side does not send every byte value as data (a telnet caller who
+  // has not agreed to send binary): a file transfer then has the sender escape control bytes.
+  virtual bool CallerSendsBinary() const { return true; }
+  // A break signal on a serial line (a file transfer's attention string asks for one); other
+  // lines have none.
+  virtual void SendBreak() {}
   // False once the caller has gone; what the caller sent and the door has not read yet is
   // dropped then, so a flood before a hang-up costs nothing.
   virtual bool Carrier() = 0;
