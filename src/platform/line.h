@@ -74,6 +74,9 @@ class LoopbackLine : public Line {
   void Script(std::string_view bytes, uint64_t at_ms = 0);
   void DropCarrierAt(uint64_t at_ms) { carrier_drop_ms_ = at_ms; }
   void SetOpenable(bool openable) { openable_ = openable; }
+  // As a telnet caller who has not agreed to send binary.
+  void SetCallerSendsBinary(bool sends) { caller_sends_binary_ = sends; }
+  bool CallerSendsBinary() const override { return caller_sends_binary_; }
   // Open gives false until the clock reaches at_ms, the line waiting for its caller at `where`.
   void AwaitCallerUntil(uint64_t at_ms, std::string where);
   const std::string& Sent() const { return sent_; }  // everything flushed so far
@@ -106,6 +109,7 @@ class LoopbackLine : public Line {
   uint64_t carrier_drop_ms_ = UINT64_MAX;
   uint64_t caller_at_ms_ = 0;
   std::string awaited_at_;
+  bool caller_sends_binary_ = true;
   bool openable_ = true, open_ = false, dtr_ = true, hung_up_ = false;
   uint32_t speed_ = 0;
   uint8_t params_ = 0;
