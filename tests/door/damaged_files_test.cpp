@@ -10,18 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "door/door_fixture.h"
-#include "door/program_flow.h"
+#include "door/dialogue_rig.h"
 #include "message/hudson_base.h"
 #include "message/hudson_reader.h"
 #include "message/jam_base.h"
 #include "message/jam_reader.h"
-#include "rig/patient_caller.h"
 #include "session/exit.h"
 #include "session/records.h"
-#include "session/start_up.h"
 #include "support/helpers.h"
-#include "term/output.h"
 
 namespace veluna {
 namespace {
@@ -163,14 +159,6 @@ bool Has(const std::vector<std::string>& subjects, const std::string& subject) {
   return std::find(subjects.begin(), subjects.end(), subject) != subjects.end();
 }
 
-const CallerStep kReason = {"A letter\r", "", nullptr};
-const CallerStep kMessageEntry = {"2\r", "", nullptr};  // 2 is Down in the menu
-const CallerStep kQuitFromEntryTwo = {"2\r", "", nullptr};
-const CallerStep kSubject = {"Tide tables\r", "", nullptr};
-const CallerStep kText = {"The chart for March is missing.\r/s\r", "01: ", nullptr};
-const CallerStep kNoAttach = {"n", "[y/N]", nullptr};
-const CallerStep kEnter = {"\r", "", nullptr};
-
 std::vector<CallerStep> StepsOf(Route route) {
   const std::vector<CallerStep> letter = {kMessageEntry, kSubject, kText, kNoAttach, kEnter};
   std::vector<CallerStep> steps;
@@ -194,16 +182,6 @@ std::vector<CallerStep> StepsOf(Route route) {
     case Route::kHoursClosed: return {kEnter, {"8\r", "", nullptr}};
   }
   return {};
-}
-
-// The door's main line as the program runs it, without the process's signal handlers.
-void DoorMainLine(Door& d) {
-  ResetOutputChannel(d);
-  d.console.status_area_enabled = false;
-  InitDoorEnvironment(d);
-  StartPagingDoor(d);
-  RunPageDialogue(d);
-  FinishDoor(d);
 }
 
 bool IsRunTimeError(int code) {
@@ -235,23 +213,6 @@ void ExpectWholeLogLines(const fs::path& system_dir) {
   }
 }
 
-std::string ErrorLines(const TestDoor& t) {
-  std::string all;
-  for (const std::string& line : t.error_lines) all += line + "\n";
-  return all;
-}
-
-// Routes through the screens of the page-hours and over-try gates and the emergency page.
-void TooManyPages(const SampleBbsLayout& l) {
-  const fs::path file = l.node_dir / "EXITINFO.BBS";
-  std::string bytes = ReadTextFile(file);
-  ExitInfoRecord e;
-  std::copy_n(bytes.begin(), e.kSize, e.bytes.begin());
-  e.SetPagesMade(4);
-  std::copy(e.bytes.begin(), e.bytes.end(), bytes.begin());
-  WriteTextFile(file, bytes);
-}
-void HoursClosed(SampleBbsOptions& o) { o.page_hours_all_day = false; }
 void WithDoorSys(SampleBbsOptions& o) { o.door_sys = true; }
 void PagingState(const SampleBbsLayout& l) { WriteTextFile(l.system_dir / "PAGESTAT.RA", "1\r\n"); }
 void OnlineNodes(const SampleBbsLayout& l) {
@@ -355,7 +316,7 @@ TEST_P(DamagedFileTest, DoorEndsAsTheBbsExpectsAndLeavesWholeFiles) {
   if (had_exit_info) fs::last_write_time(exit_info, long_ago);
 
   PatientCaller caller(*t, StepsOf(want.route), want.route == Route::kLocalLetter);
-  const int code = RunDoorMain(t->door, DoorMainLine);
+  const int code = RunTheDoor(*t);
   const std::string seen = caller.Seen();
   SCOPED_TRACE("the caller saw: " + seen.substr(seen.size() > 3000 ? seen.size() - 3000 : 0));
   SCOPED_TRACE("the sysop was shown: " + ErrorLines(*t));

@@ -25,8 +25,9 @@ class PatientCaller {
  public:
   // How long a caller waits for the door without a text to wait for: longer than a page.
   static constexpr uint64_t kPatienceMs = 25000;
-  // After the steps: the wait before hanging up, and the time after which the door is stuck.
-  static constexpr uint64_t kHangUpAfterMs = 60000;
+  // After the steps: the wait before hanging up (longer than the sample BBS's inactivity
+  // time-out, so the door's own time-out comes first), and the time after which it is stuck.
+  static constexpr uint64_t kHangUpAfterMs = 300000;
   static constexpr uint64_t kStuckAfterMs = 3'600'000;
 
   // Acts at every pass of t's clock. local: the keys come from the local keyboard and the caller
