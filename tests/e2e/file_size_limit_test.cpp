@@ -30,17 +30,6 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<DialogueStep> kReasonOnly = {{kReasonScreen, "Full disk\r"}};
 
-// The letter written, the base refusing it, the caller leaving by the menu.
-std::vector<DialogueStep> RefusedLetter() {
-  std::vector<DialogueStep> steps = LetterSteps("Full disk", "Tide tables", "The chart is missing.");
-  steps.resize(7);  // up to the attach question
-  steps.push_back({"Error accessing Message base, sorry!", ""});
-  steps.push_back({"Press [Enter] to go on", "\r"});
-  steps.push_back({kMenuParked, "2"});  // the message entry is still chosen: down to the last
-  steps.push_back({kMenuParked, "\r"});
-  return steps;
-}
-
 const std::string kOldLogLine = "> 21-Dec 09:15:00 RA01 An earlier line of the log\r\n";
 
 const LimitCase kCases[] = {
@@ -49,9 +38,9 @@ const LimitCase kCases[] = {
     {"DoorLog", [](const SampleBbs& b) { return b.layout.door_dir / "VELUNA.LOG"; }, "An earlier entry\r\n\r\n",
      sample_bbs::kHudsonArea, kReasonOnly, 101, "ERROR: Disk write error (101)"},
     {"HudsonTexts", [](const SampleBbs& b) { return b.layout.msgbase_dir / "MSGTXT.BBS"; }, std::string(256, '\0'),
-     sample_bbs::kHudsonArea, RefusedLetter(), 0, "! ERROR 101 : WRITING "},
+     sample_bbs::kHudsonArea, RefusedLetterSteps("Full disk", "Tide tables", "The chart is missing."), 0, "! ERROR 101 : WRITING "},
     {"JamTexts", [](const SampleBbs& b) { return fs::path(b.layout.jam_base).concat(".JDT"); }, "Old text.\r",
-     sample_bbs::kJamArea, RefusedLetter(), 0, "! ERROR 101 : WRITING "},
+     sample_bbs::kJamArea, RefusedLetterSteps("Full disk", "Tide tables", "The chart is missing."), 0, "! ERROR 101 : WRITING "},
 };
 
 class FileSizeLimit : public ::testing::TestWithParam<LimitCase> {};

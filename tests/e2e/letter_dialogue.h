@@ -32,6 +32,18 @@ inline std::vector<DialogueStep> LetterSteps(const std::string& reason, const st
           {"Press [Enter] to go on", "\r"}};
 }
 
+// The letter written, the base refusing it, the caller leaving by the menu.
+inline std::vector<DialogueStep> RefusedLetterSteps(const std::string& reason, const std::string& subject,
+                                                  const std::string& line) {
+  std::vector<DialogueStep> steps = LetterSteps(reason, subject, line);
+  steps.resize(7);  // up to the attach question
+  steps.push_back({"Error accessing Message base, sorry!", ""});
+  steps.push_back({"Press [Enter] to go on", "\r"});
+  steps.push_back({kMenuParked, "2"});  // the message entry is still chosen: down to the last
+  steps.push_back({kMenuParked, "\r"});
+  return steps;
+}
+
 // A caller taking the steps one at a time; `from` is where the next awaited text is looked for.
 struct Caller {
   DoorProcess& door;
