@@ -128,6 +128,26 @@ TEST(StartUpTest, DoorSysLockedSpeedAbove65535) {
   EXPECT_EQ(s.t->line->SetLineCalls(), 0);
 }
 
+// A node number the BBS's byte-sized node fields cannot hold would make the door another node,
+// whose USERON.BBS record, semaphores and log it would then touch: the door ends at its start.
+TEST(StartUpTest, DoorSysNodeAboveTheHighestEndsWithCodeOne) {
+  struct Case { const char* node; std::optional<int> code; uint8_t taken; };
+  const Case cases[] = {{"255", std::nullopt, 255}, {"256", 1, 0}, {"300", 1, 0}};
+  for (const Case& c : cases) {
+    Started s = Start({}, true, {}, [&c](TestDoor& t) {
+      WriteText(t.node_dir / "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n" + std::string(c.node) + "\r\n19200\r\nN\r\nN\r\n");
+    });
+    EXPECT_EQ(s.code, c.code) << c.node;
+    if (c.code) {
+      ASSERT_EQ(s.t->error_lines.size(), 1u) << c.node;
+      EXPECT_EQ(s.t->error_lines[0], "! ERROR 106 : DOOR.SYS NAMES NODE " + std::string(c.node) + ", ABOVE 255");
+      EXPECT_FALSE(s.t->line->IsOpen()) << c.node;
+    } else {
+      EXPECT_EQ(s.d().session.node, c.taken) << c.node;
+    }
+  }
+}
+
 // A DOOR.SYS that is there but cannot be read ends the door before the line is touched.
 TEST(StartUpTest, DoorSysThatCannotBeOpenedEndsWithCodeOne) {
   Started s = Start({}, true, {}, [](TestDoor& t) {
