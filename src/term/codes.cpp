@@ -27,6 +27,10 @@ constexpr size_t kMaxCollected = 70;
 constexpr size_t kLanguageHeader = 1330;
 constexpr int kLanguageIndexEntries = 664;
 constexpr size_t kMaxPromptRecord = 256;
+// A text a code shows (a language prompt, a display file, a prompt file) may hold a code that
+// shows the first text again. Past this many such texts inside each other a code shows nothing,
+// so a text that names itself ends instead of exhausting the stack.
+constexpr uint8_t kMaxNesting = 8;
 
 void Reset(ExpanderState& e) {
   e.introducer = kAt;
@@ -53,6 +57,18 @@ std::string Literal(ExpanderState& e, std::string_view code_letter) {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
+
+// Shows a text from inside the text being expanded, unless the texts already nest too deep.
+template <typename Show>
+void ShowNested(Door& d, Show show) {
+  struct Level {
+    uint8_t& nesting;
+    ~Level() { --nesting; }
+  };
+  if (d.term.expander.nesting >= kMaxNesting) return;
+  Level level{++d.term.expander.nesting};
+  show();
+}
 
 void BeepLocally(Door& d) {
   d.host.speaker->Tone(1200);
@@ -138,7 +154,7 @@ std::string PromptRangeChar(Door& d, uint8_t c) {
   auto first = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(0, 3)), 255));
   auto last = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(4, 3)), 255));
   Reset(e);
-  ShowPrompt(d, first, true, last);
+  ShowNested(d, [&] { ShowPrompt(d, first, true, last); });
   return {};
 }
 
@@ -150,7 +166,7 @@ std::string LanguagePromptChar(Door& d, uint8_t c) {
   if (e.collected.size() < 3) return {};
   uint16_t n = TextToWord(e.collected);
   Reset(e);
-  OutText(d, LanguageText(d, n));
+  ShowNested(d, [&] { OutText(d, LanguageText(d, n)); });
   return {};
 }
 
@@ -160,7 +176,7 @@ std::string FileNameChar(Door& d, uint8_t c) {
   if (c == '|') {
     std::string name = e.collected.substr(0, 12);
     Reset(e);
-    DisplayFile(d, d.session.text_dir + name);
+    ShowNested(d, [&] { DisplayFile(d, d.session.text_dir + name); });
     return {};
   }
   Collect(e, c);

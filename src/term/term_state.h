@@ -32,6 +32,7 @@ struct ExpanderState {
   uint8_t state = 0;       // 0 idle, 1 introducer seen, 2 colour, 3 digits, 4 file name
   std::string collected;   // at most 70 characters
   uint8_t field_width = 2;
+  uint8_t nesting = 0;     // texts shown by codes, one inside the other, now being shown
 };
 
 // The local screen interpreter of ANSI and AVATAR sequences.

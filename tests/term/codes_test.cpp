@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "term/output.h"
 #include "term/term_rig.h"
 
@@ -359,6 +361,40 @@ TEST(ControlK, FileNameShowsTheDisplayFileOfTheTextDirectory) {
   OutText(rig.d, "<\x0b!NEWS|>");
   EXPECT_EQ(rig.Sent(), "<FRESH NEWS>");
 }
+
+// Texts that show themselves again through a code: a language prompt that names itself, two that
+// name each other, a display file that names itself, a prompt file whose frame asks for itself.
+// Each is shown again inside itself a few times, then the code shows nothing, and the text after
+// the first code follows, instead of the door running out of stack.
+struct SelfShowingCase {
+  const char* name;
+  const char* text;
+  char shown;  // the letter the text that shows itself begins with
+};
+
+void PrintTo(const SelfShowingCase& c, std::ostream* os) { *os << c.name; }
+
+class SelfShowingText : public ::testing::TestWithParam<SelfShowingCase> {};
+
+TEST_P(SelfShowingText, IsShownAFewTimesAndTheTextGoesOn) {
+  TermRig rig(Emulation::kAnsi);
+  rig.Language({{0x00, "A\x0b]001"}, {0x00, "B\x0b]003"}, {0x00, "C\x0b]002"}});
+  rig.d.session.text_dir = rig.t->system_dir.string() + "/";
+  term_test::WriteFile(rig.t->system_dir / "LOOP.ASC", "D\x0b!LOOP|");
+  term_test::WriteFile(rig.t->system_dir / "PROMPTS" / "PROMPT.1", "1 NO 0 0\rE@Y001-001\r");
+  rig.t->line->Script(std::string(40, '\r'), 100);  // each prompt file shown waits for an Enter
+  OutText(rig.d, std::string(GetParam().text) + "<end>");
+  std::string sent = rig.Sent();
+  EXPECT_GT(std::count(sent.begin(), sent.end(), GetParam().shown), 1);
+  EXPECT_EQ(sent.substr(sent.size() - 5), "<end>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SelfShowingText,
+                         ::testing::Values(SelfShowingCase{"LanguagePrompt", "\x0b]001", 'A'},
+                                           SelfShowingCase{"TwoLanguagePrompts", "\x0b]002", 'C'},
+                                           SelfShowingCase{"DisplayFile", "\x0b!LOOP|", 'D'},
+                                           SelfShowingCase{"PromptFile", "@Y001-001", 'E'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veluna
