@@ -37,6 +37,17 @@ constexpr uint64_t kSampleCallerHangsUpMs = 120000;
 constexpr uint64_t kEnterEveryMs = 2000;
 constexpr uint64_t kEnterCallerHangsUpMs = 60000;
 
+// Makes the directory `to` a copy of `from`, replacing what it held. The fuzzer's timer signal may
+// interrupt the copy of a file; the copy then starts again.
+void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::error_code error;
+  do {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+  } while (error == std::errc::interrupted);
+  if (error) throw std::filesystem::filesystem_error("cannot copy", from, to, error);
+}
+
 // Writing the sample (its screens above all) takes longer than most runs of the door, so it is
 // written once, with a pristine copy beside it, and restored from that copy for every input.
 struct PristineSample {
@@ -54,7 +65,7 @@ const PristineSample& Pristine() {
     options.paths = SamplePaths::kDos;
     PristineSample sample{MakeSampleTestDoor(options), {}};
     sample.copy = sample.owner->dir / "pristine";
-    std::filesystem::copy(sample.owner->sample->root, sample.copy, std::filesystem::copy_options::recursive);
+    CopyTree(sample.owner->sample->root, sample.copy);
     return sample;
   }();
   return pristine;
@@ -65,8 +76,7 @@ const PristineSample& Pristine() {
 std::unique_ptr<TestDoor> MakeFuzzDoor() {
   const PristineSample& pristine = Pristine();
   const SampleBbsLayout& layout = *pristine.owner->sample;
-  std::filesystem::remove_all(layout.root);
-  std::filesystem::copy(pristine.copy, layout.root, std::filesystem::copy_options::recursive);
+  CopyTree(pristine.copy, layout.root);  // over what the last input's door left
   auto t = MakeTestDoor();
   UseSampleBbs(*t, layout);
   t->keys->Push(key::Alt('H'), kSysopHangsUpMs);
