@@ -47,7 +47,7 @@ else
 The sample BBS is in $demo; you are its caller, at the sysop's keyboard.
   - type a reason and Enter (Esc leaves at once)
   - while the bar grows: C answers the page and opens the chat (Esc ends the chat),
-    Esc stops the page; Scroll Lock mutes the tune
+    Esc stops the page; Scroll Lock mutes the tune (F12 in a terminal window)
   - the menu: cursor keys or 8/2 and Enter; the emergency password is $password
 TEXT
 fi

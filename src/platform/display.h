@@ -18,14 +18,17 @@ class Display {
   virtual void Resume() {}
   // Does a person look at this display? A page nobody sees is announced another way.
   virtual bool Attached() const { return false; }
+  // Sounds the bell of the person's terminal, where there is one.
+  virtual void Bell() {}
 };
 
 std::unique_ptr<Display> MakeNullDisplay();
 
 // The sysop's terminal: display and keyboard share one ncurses session on /dev/tty.
-// Returns false when the terminal cannot be opened. A terminal does not report Scroll Lock, so
-// its keyboard's ScrollLock() is always false. When both are gone, the text of the screen last
-// refreshed is written on the terminal, so what the door left on its screen stays readable.
+// Returns false when the terminal cannot be opened. A terminal does not pass the Scroll Lock key,
+// so its keyboard keeps a Scroll Lock of its own that F12 toggles; the machine's own Scroll Lock
+// counts too. When both are gone, the text of the screen last refreshed is written on the
+// terminal, so what the door left on its screen stays readable.
 struct TtyConsole {
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;

@@ -1,10 +1,13 @@
 // The real host: the process's clock, environment and files, the sysop's terminal, the speaker.
 #include "platform/host_setup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -12,8 +15,11 @@ namespace veluna {
 
 namespace {
 
-bool OpenConsole(Host& host, const std::string& line_setting, std::string& error, int& rows) {
-  std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
+bool IsStdioLine(const std::string& line_setting) {
+  return line_setting == "stdio" || line_setting.rfind("stdio,", 0) == 0;
+}
+
+bool CheckConsoleSetting(const std::string& console, std::string& error) {
   if (console.rfind("socket:", 0) == 0) {
     error = "attach console not available yet";
     return false;
@@ -22,8 +28,15 @@ bool OpenConsole(Host& host, const std::string& line_setting, std::string& error
     error = "unknown console \"" + console + "\"";
     return false;
   }
-  bool stdio_line = line_setting == "stdio" || line_setting.rfind("stdio,", 0) == 0;
-  if (console == "tty" || (console.empty() && !stdio_line)) {
+  return true;
+}
+
+bool WantsTtyConsole(const std::string& console, const std::string& line_setting) {
+  return console == "tty" || (console.empty() && !IsStdioLine(line_setting));
+}
+
+bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::string& error, int& rows) {
+  if (wants_tty) {
     TtyConsole tty;
     std::string tty_error;
     if (OpenTtyConsole(tty, tty_error)) {
@@ -38,9 +51,53 @@ bool OpenConsole(Host& host, const std::string& line_setting, std::string& error
     }
   }
   host.display = MakeNullDisplay();
-  host.keyboard = MakeNullKeyboard();
+  host.keyboard = MakeHeadlessKeyboard();
   // Nobody sees the screen: its error lines go to standard error.
   host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) return a.st_rdev == b.st_rdev;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool StandardErrorIs(int fd) {
+  struct stat error_file, other;
+  return ::fstat(2, &error_file) == 0 && ::fstat(fd, &other) == 0 && SameFile(error_file, other);
+}
+
+// Whether standard error leads to the caller (a BBS that hands the door one socket for all
+// three standard descriptors): the door's own notes must not reach the caller's screen.
+bool StandardErrorIsTheLine(const std::string& line_setting) {
+  std::string transport = line_setting.substr(0, line_setting.find(','));
+  if (transport == "stdio") return StandardErrorIs(0) || StandardErrorIs(1);
+  if (transport.rfind("fd:", 0) == 0) {
+    long fd = std::strtol(transport.c_str() + 3, nullptr, 10);
+    return fd >= 0 && fd <= INT_MAX && StandardErrorIs(static_cast<int>(fd));
+  }
+  if (transport.rfind("tty:", 0) == 0) {
+    struct stat error_file, device;
+    return ::fstat(2, &error_file) == 0 && ::stat(transport.c_str() + 4, &device) == 0 && SameFile(error_file, device);
+  }
+  return false;
+}
+
+// The sysop reads the speaker's line where standard error goes: the BBS's log of its doors, or
+// the terminal once the door has given it back.
+void Note(const std::string& program, const std::string& line, const std::string& line_setting) {
+  if (line.empty() || StandardErrorIsTheLine(line_setting)) return;
+  std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+}
+
+// The speaker is chosen, and named, before the console takes the terminal: written later, the
+// line would land on the door's screen. The bell is chosen for a tty console still to open.
+bool OpenSpeaker(Host& host, bool wants_tty, SpeakerChoice& choice, std::string& error) {
+  std::string setting = host.env->Get("VELUNA_SPEAKER").value_or("");
+  SpeakerPlaces places;
+  if (wants_tty) places.bell = [&host] { host.display->Bell(); };
+  if (!ChooseSpeaker(setting.empty() ? "auto" : setting, *host.clock, places, choice, error)) return false;
+  host.speaker = std::move(choice.speaker);
   return true;
 }
 
@@ -72,13 +129,22 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   std::map<char, std::string> drives;
   if (!ParseDriveMap(drive_map, drives, error)) return false;
   host.files = std::make_unique<Files>(drive_map);
+  std::string line_setting = host.env->Get("VELUNA_LINE").value_or("");
+  std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
+  if (!CheckConsoleSetting(console, error)) return false;
+  bool wants_tty = WantsTtyConsole(console, line_setting);
+  SpeakerChoice speaker;
+  if (!OpenSpeaker(host, wants_tty, speaker, error)) return false;
+  std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "veluna";
+  Note(program, speaker.report, line_setting);
   int rows = 25;
-  if (!OpenConsole(host, host.env->Get("VELUNA_LINE").value_or(""), error, rows)) return false;
+  if (!OpenConsole(host, console, wants_tty, error, rows)) return false;
+  if (speaker.kind == "bell" && !host.display->Attached()) {
+    host.speaker = MakeNullSpeaker();
+    Note(program, "speaker: none; not opened: bell (no tty console)", line_setting);
+  }
   host.screen = std::make_unique<Screen>(rows);
   host.display->Refresh(*host.screen);  // the display knows its screen from the start
-  std::string speaker = host.env->Get("VELUNA_SPEAKER").value_or("");
-  host.speaker = MakeSpeaker(speaker.empty() ? "auto" : speaker, *host.clock, error);
-  if (!host.speaker) return false;
   host.make_line = MakeLine;
   host.args.assign(argv + std::min(argc, 1), argv + argc);
   host.program_path = StartedProgramPath(argc > 0 ? argv[0] : nullptr, *host.env);

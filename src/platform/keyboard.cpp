@@ -1,4 +1,5 @@
-// BIOS key codes of the US keyboard, the headless keyboard and the scripted keyboard of the tests.
+// BIOS key codes of the US keyboard, the keyboards without keys and the scripted keyboard of the
+// tests.
 #include "platform/keyboard.h"
 
 #include <cctype>
@@ -62,9 +63,19 @@ class NullKeyboard : public Keyboard {
   uint16_t ReadKey() override { return 0; }
   bool ScrollLock() override { return false; }
 };
+
+class HeadlessKeyboard : public NullKeyboard {
+ public:
+  bool ScrollLock() override { return led_.On(); }
+
+ private:
+  ScrollLockLed led_;
+};
 }  // namespace
 
 std::unique_ptr<Keyboard> MakeNullKeyboard() { return std::make_unique<NullKeyboard>(); }
+
+std::unique_ptr<Keyboard> MakeHeadlessKeyboard() { return std::make_unique<HeadlessKeyboard>(); }
 
 // Keys stay in the order of their times; keys of one time in the order they were pushed.
 void ScriptedKeyboard::Push(uint16_t key, uint64_t at_ms) {

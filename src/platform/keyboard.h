@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace veluna {
 
@@ -19,6 +21,23 @@ class Keyboard {
 };
 
 std::unique_ptr<Keyboard> MakeNullKeyboard();
+
+// The Scroll Lock of the machine's own keyboard as Linux keeps it: the lock flag of the virtual
+// console the door runs on, or else the scroll-lock LED of any keyboard.
+class ScrollLockLed {
+ public:
+  explicit ScrollLockLed(int console_fd = -1, std::string leds_directory = "/sys/class/leds")
+      : console_fd_(console_fd), leds_directory_(std::move(leds_directory)) {}
+  bool On() const;
+
+ private:
+  int console_fd_;
+  std::string leds_directory_;
+};
+
+// No keys, as the null keyboard, but the machine's Scroll Lock: a door without a console still
+// plays its page silently while a sysop at the machine has Scroll Lock on.
+std::unique_ptr<Keyboard> MakeHeadlessKeyboard();
 
 // Tests: keys that become available at virtual times of the clock.
 class ScriptedKeyboard : public Keyboard {

@@ -1,106 +1,86 @@
-// The real speakers: the PC speaker through the Linux input device or the virtual console,
-// and the choice among them by name.
-#include <fcntl.h>
-#include <glob.h>
-#include <linux/input.h>
-#include <linux/kd.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+// The choice of the speaker by its setting, with the fallbacks `auto` takes, and the line that
+// names the one chosen.
+#include "platform/speaker.h"
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/speaker.h"
 
 namespace veluna {
 
 namespace {
 
-// The pcspkr driver's input device takes tones as sound events.
-class InputDeviceSpeaker : public Speaker {
- public:
-  explicit InputDeviceSpeaker(int fd) : fd_(fd) {}
-  ~InputDeviceSpeaker() override {
-    Off();
-    ::close(fd_);
-  }
-  void Tone(unsigned frequency_hz) override { Send(static_cast<int>(frequency_hz)); }
-  void Off() override { Send(0); }
+constexpr const char* kAutoOrder[] = {"pcspkr", "console", "alsa", "bell"};
 
- private:
-  void Send(int value) {
-    input_event event = {};
-    event.type = EV_SND;
-    event.code = SND_TONE;
-    event.value = value;
-    [[maybe_unused]] ssize_t ignored = ::write(fd_, &event, sizeof event);
-  }
-  int fd_;
+struct Attempt {
+  std::unique_ptr<Speaker> speaker;
+  std::string what;  // the device opened
+  std::string why;   // why none was
 };
 
-// A virtual console sounds the speaker with the timer divisor of the tone.
-class ConsoleSpeaker : public Speaker {
- public:
-  explicit ConsoleSpeaker(int fd) : fd_(fd) {}
-  ~ConsoleSpeaker() override {
-    Off();
-    ::close(fd_);
+Attempt Open(const std::string& kind, const std::string& argument, const Clock& clock,
+             const SpeakerPlaces& places) {
+  Attempt a;
+  if (kind == "pcspkr") {
+    a.speaker = OpenInputDeviceSpeaker(argument, places.input_devices, a.what, a.why);
+  } else if (kind == "console") {
+    a.speaker = OpenConsoleSpeaker(places.consoles, a.what, a.why);
+  } else if (kind == "alsa") {
+#ifdef VELUNA_HAVE_ALSA
+    a.speaker = OpenAlsaSpeaker(places.alsa_device, clock, a.why);
+    a.what = places.alsa_device;
+#else
+    a.why = "not built in";
+#endif
+  } else if (kind == "bell") {
+    if (places.bell) a.speaker = MakeBellSpeaker(clock, places.bell);
+    a.why = "no tty console";
+  } else if (kind == "wav") {
+    a.speaker = MakeWavSpeaker(argument, clock);
+    a.what = argument;
+    a.why = "cannot write " + argument + ": " + std::strerror(errno);
   }
-  void Tone(unsigned frequency_hz) override {
-    if (frequency_hz == 0) return Off();
-    ::ioctl(fd_, KIOCSOUND, static_cast<unsigned long>(1193180 / frequency_hz));
-  }
-  void Off() override { ::ioctl(fd_, KIOCSOUND, 0UL); }
-
- private:
-  int fd_;
-};
-
-std::unique_ptr<Speaker> OpenInputDeviceSpeaker() {
-  glob_t found;
-  if (::glob("/dev/input/by-path/*-pcspkr-event-spkr", 0, nullptr, &found) != 0) return nullptr;
-  int fd = -1;
-  for (size_t i = 0; i < found.gl_pathc && fd < 0; ++i) fd = ::open(found.gl_pathv[i], O_WRONLY | O_CLOEXEC);
-  ::globfree(&found);
-  if (fd < 0) return nullptr;
-  return std::make_unique<InputDeviceSpeaker>(fd);
+  return a;
 }
 
-std::unique_ptr<Speaker> OpenConsoleSpeaker() {
-  for (const char* device : {"/dev/tty0", "/dev/console"}) {
-    int fd = ::open(device, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    if (::ioctl(fd, KIOCSOUND, 0UL) == 0) return std::make_unique<ConsoleSpeaker>(fd);
-    ::close(fd);
-  }
-  return nullptr;
+// The kind of speaker and its argument (pcspkr:DEVICE, wav:FILE); false when it names none.
+bool ParseSetting(const std::string& setting, std::string& kind, std::string& argument) {
+  size_t colon = setting.find(':');
+  kind = setting.substr(0, colon);
+  argument = colon == std::string::npos ? "" : setting.substr(colon + 1);
+  if (kind == "pcspkr" || kind == "wav") return colon == std::string::npos ? kind == "pcspkr" : !argument.empty();
+  return colon == std::string::npos &&
+         (kind == "none" || kind == "auto" || kind == "console" || kind == "alsa" || kind == "bell");
 }
 
 }  // namespace
 
-std::unique_ptr<Speaker> MakeSpeaker(const std::string& setting, const Clock& clock, std::string& error) {
-  std::unique_ptr<Speaker> speaker;
-  if (setting == "none") return MakeNullSpeaker();
-  if (setting == "auto") {
-    speaker = OpenInputDeviceSpeaker();
-    if (!speaker) speaker = OpenConsoleSpeaker();
-    return speaker ? std::move(speaker) : MakeNullSpeaker();
-  }
-  if (setting == "pcspkr") {
-    speaker = OpenInputDeviceSpeaker();
-    if (!speaker) error = "no pcspkr input device can be opened";
-  } else if (setting == "console") {
-    speaker = OpenConsoleSpeaker();
-    if (!speaker) error = "the console speaker cannot be opened (/dev/tty0, /dev/console)";
-  } else if (setting == "alsa") {
-    error = "alsa speaker not built in";
-  } else if (setting.rfind("wav:", 0) == 0 && setting.size() > 4) {
-    speaker = MakeWavSpeaker(setting.substr(4), clock);
-    if (!speaker) error = "cannot write " + setting.substr(4) + ": " + std::strerror(errno);
-  } else {
+bool ChooseSpeaker(const std::string& setting, const Clock& clock, const SpeakerPlaces& places,
+                   SpeakerChoice& out, std::string& error) {
+  std::string kind, argument;
+  if (!ParseSetting(setting, kind, argument)) {
     error = "unknown speaker \"" + setting + "\"";
+    return false;
   }
-  return speaker;
+  out = SpeakerChoice{MakeNullSpeaker(), "none", ""};
+  if (kind == "none") return true;  // switched off by the sysop: nothing to explain
+  std::string not_opened;
+  auto opens = [&](const std::string& k, const std::string& arg) {
+    Attempt a = Open(k, arg, clock, places);
+    if (!a.speaker) {
+      not_opened += (not_opened.empty() ? "" : ", ") + k + " (" + a.why + ")";
+      return false;
+    }
+    out = SpeakerChoice{std::move(a.speaker), k, "speaker: " + k + (a.what.empty() ? "" : " " + a.what)};
+    return true;
+  };
+  bool opened = kind != "auto" && opens(kind, argument);
+  for (const char* k : kAutoOrder) {
+    // The search for the PC speaker is worth a try after a device named for it: numbers change.
+    if (!opened && !(k == kind && argument.empty())) opened = opens(k, "");
+  }
+  if (!opened) out.report = "speaker: none";
+  if (!not_opened.empty()) out.report += "; not opened: " + not_opened;
+  return true;
 }
 
 }  // namespace veluna

@@ -23,6 +23,8 @@ namespace veluna {
 namespace {
 
 constexpr int kEscapeDelayMs = 50;  // long enough for a sequence, short enough that Esc feels at once
+// A terminal passes no Scroll Lock key; this one, which the door does not use, stands in for it.
+constexpr int kScrollLockKey = KEY_F(12);
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
@@ -146,6 +148,7 @@ class TtyDisplay : public Display {
   }
 
   bool Attached() const override { return true; }
+  void Bell() override { beep(); }
   void Suspend() override {
     def_prog_mode();
     endwin();
@@ -178,7 +181,8 @@ class TtyDisplay : public Display {
 
 class TtyKeyboard : public Keyboard {
  public:
-  explicit TtyKeyboard(std::shared_ptr<TtySession> session) : s_(std::move(session)) {}
+  explicit TtyKeyboard(std::shared_ptr<TtySession> session)
+      : s_(std::move(session)), machine_scroll_lock_(fileno(s_->tty)) {}
 
   bool KeyPressed() override {
     if (keys_.empty()) ReadTerminal();
@@ -192,8 +196,7 @@ class TtyKeyboard : public Keyboard {
     return key;
   }
 
-  // A terminal does not tell the state of Scroll Lock; it reads as off.
-  bool ScrollLock() override { return false; }
+  bool ScrollLock() override { return scroll_lock_ || machine_scroll_lock_.On(); }
 
   int Descriptor() const override { return fileno(s_->tty); }
 
@@ -243,10 +246,14 @@ class TtyKeyboard : public Keyboard {
   }
 
   uint16_t FunctionKey(int code) {
+    if (code == kScrollLockKey) {
+      scroll_lock_ = !scroll_lock_;
+      return 0;  // a shift state, not a key
+    }
     auto extra = s_->extra_codes.find(code);
     if (extra != s_->extra_codes.end()) return extra->second;
     if (code >= KEY_F(1) && code <= KEY_F(10)) return key::F(code - KEY_F0);
-    if (code >= KEY_F(11) && code <= KEY_F(12)) return key::F(code - KEY_F0);
+    if (code == KEY_F(11)) return key::F(11);
     if (code >= KEY_F(13) && code <= KEY_F(22)) return key::ShiftF(code - KEY_F0 - 12);
     if (code >= KEY_F(25) && code <= KEY_F(34)) return key::CtrlF(code - KEY_F0 - 24);
     if (code >= KEY_F(49) && code <= KEY_F(58)) return key::AltF(code - KEY_F0 - 48);
@@ -271,6 +278,8 @@ class TtyKeyboard : public Keyboard {
 
   std::shared_ptr<TtySession> s_;
   std::deque<uint16_t> keys_;
+  bool scroll_lock_ = false;
+  ScrollLockLed machine_scroll_lock_;
 };
 
 }  // namespace

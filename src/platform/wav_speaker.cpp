@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
+#include "platform/square_wave.h"
 
 namespace veluna {
 
@@ -19,7 +20,7 @@ void PutLe(std::FILE* file, uint32_t value, int bytes) {
 class WavSpeaker : public Speaker {
  public:
   WavSpeaker(std::FILE* file, const Clock& clock, int sample_rate, int bits)
-      : file_(file), clock_(clock), rate_(sample_rate), bytes_per_sample_(bits == 8 ? 1 : 2) {
+      : file_(file), clock_(clock), wave_(sample_rate), bytes_per_sample_(bits == 8 ? 1 : 2) {
     WriteHeader();
   }
 
@@ -40,26 +41,14 @@ class WavSpeaker : public Speaker {
       start_ms_ = clock_.MonotonicMs();
     }
     CatchUp();
-    if (frequency_hz != frequency_hz_) {
-      frequency_hz_ = frequency_hz;
-      phase_ = 0;
-    }
+    wave_.Set(frequency_hz);
     WriteHeader();
   }
 
   // Writes the current sound up to the clock's present time.
   void CatchUp() {
-    uint64_t target = (clock_.MonotonicMs() - start_ms_) * static_cast<uint64_t>(rate_) / 1000;
-    for (; written_ < target; ++written_) WriteSample(NextLevel());
-  }
-
-  // -1, 0 or +1: the square wave's half, or silence.
-  int NextLevel() {
-    if (frequency_hz_ == 0) return 0;
-    int level = phase_ < 0.5 ? 1 : -1;
-    phase_ += static_cast<double>(frequency_hz_) / rate_;
-    if (phase_ >= 1.0) phase_ -= 1.0;
-    return level;
+    uint64_t target = wave_.SamplesIn(clock_.MonotonicMs() - start_ms_);
+    for (; written_ < target; ++written_) WriteSample(wave_.NextLevel());
   }
 
   void WriteSample(int level) {
@@ -80,8 +69,8 @@ class WavSpeaker : public Speaker {
     PutLe(file_, 16, 4);  // format chunk size
     PutLe(file_, 1, 2);   // PCM
     PutLe(file_, 1, 2);   // mono
-    PutLe(file_, static_cast<uint32_t>(rate_), 4);
-    PutLe(file_, static_cast<uint32_t>(rate_ * bytes_per_sample_), 4);
+    PutLe(file_, static_cast<uint32_t>(wave_.Rate()), 4);
+    PutLe(file_, static_cast<uint32_t>(wave_.Rate() * bytes_per_sample_), 4);
     PutLe(file_, static_cast<uint32_t>(bytes_per_sample_), 2);
     PutLe(file_, static_cast<uint32_t>(8 * bytes_per_sample_), 2);
     std::fwrite("data", 1, 4, file_);
@@ -92,11 +81,10 @@ class WavSpeaker : public Speaker {
 
   std::FILE* file_;
   const Clock& clock_;
-  int rate_, bytes_per_sample_;
+  SquareWave wave_;
+  int bytes_per_sample_;
   bool started_ = false;
   uint64_t start_ms_ = 0, written_ = 0;
-  unsigned frequency_hz_ = 0;
-  double phase_ = 0;
 };
 
 }  // namespace

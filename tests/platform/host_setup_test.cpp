@@ -1,5 +1,6 @@
 #include "platform/host_setup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,9 +42,10 @@ class MakeRealHostTest : public ::testing::Test {
     setenv(name, value, 1);
   }
   void TearDown() override {
-    for (auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+    // Latest first, so a name set twice ends with the value it had before the test.
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
+      else unsetenv(it->first.c_str());
     }
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
@@ -93,6 +95,57 @@ TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
     EXPECT_FALSE(MakeRealHost(host, 1, argv, error)) << c.console;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// The speaker chosen is named once on standard error, where the sysop reads it, but never when
+// standard error is the caller's line.
+TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
+  std::string pattern = (fs::temp_directory_path() / "veluna-note-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::path dir = pattern;
+  std::string wav = (dir / "page.wav").string();
+  struct Case {
+    const char* name;
+    std::string speaker;
+    bool error_is_line;  // standard error and the caller's line are one file
+    std::string noted;
+  };
+  const Case cases[] = {
+      {"Named", "wav:" + wav, false, "veluna: speaker: wav " + wav + "\n"},
+      {"SwitchedOff", "none", false, ""},
+      {"ErrorIsTheLine", "wav:" + wav, true, ""},
+  };
+  for (const Case& c : cases) {
+    int line = ::open((dir / "line").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    int errors = ::open((dir / "errors").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(line, 0);
+    ASSERT_GE(errors, 0);
+    Set("VELUNA_CONSOLE", "none");
+    Set("VELUNA_SPEAKER", c.speaker.c_str());
+    Set("VELUNA_DRIVES", "");
+    Set("VELUNA_LINE", ("fd:" + std::to_string(line)).c_str());
+    char program[] = "/opt/bbs/veluna";
+    char* argv[] = {program, nullptr};
+    std::string error;
+    bool made;
+    {
+      Host host;
+      std::fflush(stderr);
+      int saved = ::dup(2);
+      ::dup2(c.error_is_line ? line : errors, 2);
+      made = MakeRealHost(host, 1, argv, error);
+      std::fflush(stderr);
+      ::dup2(saved, 2);
+      ::close(saved);
+    }
+    ::close(line);
+    ::close(errors);
+    EXPECT_TRUE(made) << c.name << ": " << error;
+    std::ifstream noted(dir / "errors"), on_line(dir / "line");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(noted), {}), c.noted) << c.name;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(on_line), {}), "") << c.name;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/display.h"
@@ -49,15 +50,39 @@ void WaitByte(int fd) {
   [[maybe_unused]] ssize_t n = read(fd, &byte, 1);
 }
 
-// The child: a console on its controlling terminal (the pseudo-terminal), steered through pipes.
-[[noreturn]] void RunConsole(int report_fd, int go_fd) {
+// In the child: the console on its controlling terminal (the pseudo-terminal).
+void OpenChildConsole(int report_fd, TtyConsole& console) {
   setenv("TERM", "xterm", 1);
-  TtyConsole console;
   std::string error;
   if (!OpenTtyConsole(console, error)) {
     Report(report_fd, "E" + error);
     _exit(1);
   }
+}
+
+// The keys as they come, as hexadecimal codes, until there are enough (or the guard time passes).
+std::string ReadKeyCodes(Keyboard& keyboard, const std::function<bool(uint16_t last, size_t count)>& enough) {
+  std::string codes;
+  uint16_t last = 0;
+  size_t count = 0;
+  while (count == 0 || !enough(last, count)) {
+    pollfd wait{keyboard.Descriptor(), POLLIN, 0};
+    if (!keyboard.KeyPressed() && poll(&wait, 1, kGuardMs) <= 0 && !keyboard.KeyPressed()) break;
+    while (keyboard.KeyPressed()) {
+      last = keyboard.ReadKey();
+      char text[8];
+      std::snprintf(text, sizeof text, "%04X ", last);
+      codes += text;
+      ++count;
+    }
+  }
+  return codes;
+}
+
+// The child: a console on its controlling terminal (the pseudo-terminal), steered through pipes.
+[[noreturn]] void RunConsole(int report_fd, int go_fd) {
+  TtyConsole console;
+  OpenChildConsole(report_fd, console);
   Screen screen;
   screen.Put(1, 1, Cell{0xC9, 0x1F});
   screen.Put(1, 2, Cell{0xCD, 0x1F});
@@ -68,18 +93,7 @@ void WaitByte(int fd) {
   console.display->Refresh(screen);
   Report(report_fd, "2");
   WaitByte(go_fd);
-  std::string codes;
-  size_t got = 0;
-  while (got < kKeyCount) {
-    pollfd wait{console.keyboard->Descriptor(), POLLIN, 0};
-    if (!console.keyboard->KeyPressed() && poll(&wait, 1, kGuardMs) <= 0 && !console.keyboard->KeyPressed()) break;
-    while (console.keyboard->KeyPressed()) {
-      char text[8];
-      std::snprintf(text, sizeof text, "%04X ", console.keyboard->ReadKey());
-      codes += text;
-      ++got;
-    }
-  }
+  std::string codes = ReadKeyCodes(*console.keyboard, [](uint16_t, size_t count) { return count >= kKeyCount; });
   Report(report_fd, "K" + codes);
   console.display.reset();
   console.keyboard.reset();
@@ -117,30 +131,52 @@ bool ReadUntil(int master, std::string& output, const std::string& text) {
   return true;
 }
 
-TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
+// A child on a pseudo-terminal of 80 x 25, its controlling terminal; it reports through one pipe
+// and waits for the go through the other.
+struct ConsoleChild {
+  pid_t pid = -1;
+  int master = -1, report_fd = -1, go_fd = -1;
+};
+
+void StartConsoleChild(void (*run)(int report_fd, int go_fd), ConsoleChild& child) {
   int report[2], go[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(go), 0);
   winsize size{25, 80, 0, 0};
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) RunConsole(report[1], go[0]);
+  child.pid = forkpty(&child.master, nullptr, nullptr, &size);
+  ASSERT_GE(child.pid, 0);
+  if (child.pid == 0) run(report[1], go[0]);
   close(report[1]);
   close(go[0]);
+  child.report_fd = report[0];
+  child.go_fd = go[1];
+}
+
+// The child's exit code once it has ended.
+int EndConsoleChild(ConsoleChild& child) {
+  int status = 0;
+  waitpid(child.pid, &status, 0);
+  for (int fd : {child.master, child.report_fd, child.go_fd}) close(fd);
+  return WEXITSTATUS(status);
+}
+
+TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
+  ConsoleChild child;
+  ASSERT_NO_FATAL_FAILURE(StartConsoleChild(RunConsole, child));
+  const int master = child.master, report = child.report_fd, go = child.go_fd;
 
   std::string output;
-  ASSERT_EQ(AwaitReport(master, report[0], output), "1");
+  ASSERT_EQ(AwaitReport(master, report, output), "1");
   EXPECT_TRUE(ReadUntil(master, output, "\u2554\u2550"));
   output.clear();
-  Report(go[1], "g");
-  ASSERT_EQ(AwaitReport(master, report[0], output), "2");
+  Report(go, "g");
+  ASSERT_EQ(AwaitReport(master, report, output), "2");
   EXPECT_TRUE(ReadUntil(master, output, "\u263A"));
   EXPECT_EQ(output.find("\u2554"), std::string::npos);  // what did not change is not drawn again
   EXPECT_LT(output.size(), 64u);
 
   for (const KeyCase& k : kKeys) Report(master, k.sequence);
-  Report(go[1], "g");
+  Report(go, "g");
   std::string expected = "K";
   for (const KeyCase& k : kKeys) {
     char text[8];
@@ -148,13 +184,49 @@ TEST(TtyConsoleTest, DrawsGlyphsRedrawsChangesAndDecodesKeys) {
     expected += text;
   }
   output.clear();
-  EXPECT_EQ(AwaitReport(master, report[0], output), expected);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(master);
-  close(report[0]);
-  close(go[1]);
+  EXPECT_EQ(AwaitReport(master, report, output), expected);
+  EXPECT_EQ(EndConsoleChild(child), 0);
+}
+
+// The child for the Scroll Lock key: reads keys until each round's last key has come and reports
+// the keys read with the Scroll Lock state; then rings the bell.
+[[noreturn]] void RunScrollLockConsole(int report_fd, int go_fd) {
+  TtyConsole console;
+  OpenChildConsole(report_fd, console);
+  Screen screen;
+  console.display->Refresh(screen);
+  Report(report_fd, "1");
+  for (uint16_t round_end : {key::Char('a'), key::Char('b')}) {
+    std::string codes = ReadKeyCodes(*console.keyboard, [&](uint16_t last, size_t) { return last == round_end; });
+    Report(report_fd, "K" + codes + (console.keyboard->ScrollLock() ? "on" : "off"));
+  }
+  WaitByte(go_fd);
+  console.display->Bell();
+  Report(report_fd, "B");
+  WaitByte(go_fd);
+  _exit(0);
+}
+
+// A terminal passes no Scroll Lock key: F12 toggles the console's own, and reaches no reader as
+// a key. The bell stands in for the speaker on such a terminal.
+TEST(TtyConsoleTest, F12TogglesScrollLockAndTheBellRings) {
+  if (ScrollLockLed().On()) GTEST_SKIP() << "the machine's own Scroll Lock is on";
+  ConsoleChild child;
+  ASSERT_NO_FATAL_FAILURE(StartConsoleChild(RunScrollLockConsole, child));
+  const int master = child.master, report = child.report_fd, go = child.go_fd;
+
+  std::string output;
+  ASSERT_EQ(AwaitReport(master, report, output), "1");
+  Report(master, "\033[24~a");
+  EXPECT_EQ(AwaitReport(master, report, output), "K1E61 on");
+  Report(master, "\033[24~b");
+  EXPECT_EQ(AwaitReport(master, report, output), "K3062 off");
+  output.clear();
+  Report(go, "g");
+  EXPECT_EQ(AwaitReport(master, report, output), "B");
+  EXPECT_TRUE(ReadUntil(master, output, "\a"));
+  Report(go, "g");
+  EXPECT_EQ(EndConsoleChild(child), 0);
 }
 
 // Everything the terminal is sent until the program on it has ended.

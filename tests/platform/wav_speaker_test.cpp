@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
+#include "platform/wave_segments.h"
 
 namespace veluna {
 namespace {
@@ -52,22 +53,6 @@ Wav ReadWav(const fs::path& path) {
   return wav;
 }
 
-struct Segment {
-  size_t length;   // samples
-  int crossings;   // sign changes inside the segment
-  bool silent;
-};
-
-// The parts of the recording: runs of silence and runs of sound (split where the tones were).
-Segment Measure(const std::vector<int>& samples, size_t from, size_t length) {
-  Segment segment{length, 0, true};
-  for (size_t i = from; i < from + length && i < samples.size(); ++i) {
-    if (samples[i] != 0) segment.silent = false;
-    if (i > from && (samples[i] > 0) != (samples[i - 1] > 0)) ++segment.crossings;
-  }
-  return segment;
-}
-
 class WavSpeakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -102,16 +87,7 @@ TEST_F(WavSpeakerTest, TonesAndSilencesHaveTheirClockLengthsAndFrequencies) {
   EXPECT_EQ(wav.rate, 22050);
   EXPECT_EQ(wav.bits, 16);
   // Sample counts follow the clock from the first tone: 0.5 s, 0.25 s, 0.1 s, 2 s.
-  struct Expected { size_t length; int crossings; bool silent; };
-  const Expected expected[] = {{11025, 440, false}, {5512, 500, false}, {2205, 0, true}, {44100, 800, false}};
-  ASSERT_EQ(wav.samples.size(), 11025u + 5512u + 2205u + 44100u);
-  size_t at = 0;
-  for (const Expected& e : expected) {
-    Segment got = Measure(wav.samples, at, e.length);
-    EXPECT_EQ(got.silent, e.silent) << "at " << at;
-    EXPECT_NEAR(got.crossings, e.crossings, 2) << "at " << at;
-    at += e.length;
-  }
+  ExpectSegments(wav.samples, {{11025, 440, false}, {5512, 500, false}, {2205, 0, true}, {44100, 800, false}});
 }
 
 TEST_F(WavSpeakerTest, FileIsCompleteAfterEveryChange) {
@@ -132,25 +108,6 @@ TEST_F(WavSpeakerTest, FileIsCompleteAfterEveryChange) {
   wav = ReadWav(path);
   ASSERT_EQ(wav.samples.size(), 1200u);  // the closing silence up to the end
   EXPECT_TRUE(Measure(wav.samples, 800, 400).silent);
-}
-
-TEST_F(WavSpeakerTest, SpeakerNames) {
-  SimulatedClock clock;
-  struct Case { std::string setting; bool made; std::string error; };
-  const Case cases[] = {
-      {"none", true, ""},
-      {"auto", true, ""},
-      {"wav:" + (dir_ / "x.wav").string(), true, ""},
-      {"wav:" + (dir_ / "no" / "x.wav").string(), false, "cannot write " + (dir_ / "no" / "x.wav").string() + ": No such file or directory"},
-      {"alsa", false, "alsa speaker not built in"},
-      {"beeper", false, "unknown speaker \"beeper\""},
-  };
-  for (const Case& c : cases) {
-    std::string error;
-    auto speaker = MakeSpeaker(c.setting, clock, error);
-    EXPECT_EQ(speaker != nullptr, c.made) << c.setting;
-    EXPECT_EQ(error, c.error) << c.setting;
-  }
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The sound card plays the speaker's tones as a square wave, through ALSA.
+//
+// The stream follows the clock: a change of tone goes into it at the clock time it is made, a
+// short lead ahead of what the card plays, so each tone and silence lasts as long as the clock
+// says and the door never waits for the card (every write is non-blocking). While the door waits
+// out a tone, a feeder thread keeps the lead filled; it touches nothing but this speaker. After a
+// second of silence the stream stops, so a door waiting at its menu wakes nothing.
+#include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/speaker.h"
+#include "platform/square_wave.h"
+
+namespace veluna {
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr unsigned kBufferUs = 100000;  // what the card holds: more than the lead, little more
+constexpr uint64_t kLeadMs = 60;
+constexpr auto kFeedEvery = std::chrono::milliseconds(15);
+constexpr uint64_t kStopAfterSilenceMs = 1000;
+constexpr int kAmplitude = 8000;
+constexpr size_t kBlockFrames = 1024;
+constexpr int kRecoveriesPerWrite = 2;
+
+// ALSA tells its errors on standard error, which may be the caller's line; the door names the
+// failure in its own words.
+void Quiet(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaSpeaker : public Speaker {
+ public:
+  AlsaSpeaker(snd_pcm_t* pcm, const Clock& clock) : pcm_(pcm), clock_(clock), wave_(kRate) {
+    feeder_ = StartFeeder();
+  }
+
+  ~AlsaSpeaker() override {
+    {
+      std::lock_guard lock(mutex_);
+      if (running_) Pump();
+      ending_ = true;
+    }
+    wake_.notify_one();
+    feeder_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+
+  void Tone(unsigned frequency_hz) override { Change(frequency_hz); }
+  void Off() override { Change(0); }
+
+ private:
+  void Change(unsigned frequency_hz) {
+    std::lock_guard lock(mutex_);
+    if (running_) Pump();  // the sound so far, up to this moment
+    if (frequency_hz != 0 && !running_) Start();
+    if (running_ && frequency_hz == 0 && wave_.Frequency() != 0) silent_since_ms_ = clock_.MonotonicMs();
+    wave_.Set(frequency_hz);
+    wake_.notify_one();
+  }
+
+  // A new stream begins with the lead in silence.
+  void Start() {
+    snd_pcm_prepare(pcm_);
+    start_ms_ = silent_since_ms_ = clock_.MonotonicMs();
+    written_ = 0;
+    wave_.Set(0);
+    running_ = true;
+    Pump();
+  }
+
+  // Writes the sound up to the lead ahead of the clock. A long silence ends the stream at a point
+  // that depends only on when the silence began.
+  void Pump() {
+    uint64_t until = clock_.MonotonicMs() + kLeadMs;
+    uint64_t stop_at = silent_since_ms_ + kLeadMs + kStopAfterSilenceMs;
+    bool stop = wave_.Frequency() == 0 && until >= stop_at;
+    Write(wave_.SamplesIn((stop ? stop_at : until) - start_ms_));
+    if (!stop) return;
+    snd_pcm_drop(pcm_);
+    running_ = false;
+  }
+
+  // As much as the card takes now; the rest on the next turn.
+  void Write(uint64_t target) {
+    int16_t block[kBlockFrames];
+    int recoveries = 0;
+    while (written_ < target) {
+      snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+      if (room == 0) return;
+      if (room < 0) {
+        if (++recoveries > kRecoveriesPerWrite || !Recover(room)) return;
+        continue;
+      }
+      size_t count = static_cast<size_t>(
+          std::min<uint64_t>({target - written_, static_cast<uint64_t>(room), kBlockFrames}));
+      for (size_t i = 0; i < count; ++i) block[i] = static_cast<int16_t>(kAmplitude * wave_.NextLevel());
+      snd_pcm_sframes_t done = snd_pcm_writei(pcm_, block, count);
+      if (done < 0) {
+        if (++recoveries > kRecoveriesPerWrite || !Recover(done)) return;
+        continue;
+      }
+      written_ += static_cast<uint64_t>(done);
+    }
+  }
+
+  // After an underrun (the feeder came late) the stream goes on from the present: what was due
+  // meanwhile is not played late.
+  bool Recover(snd_pcm_sframes_t error) {
+    if (snd_pcm_recover(pcm_, static_cast<int>(error), 1) < 0) return false;
+    written_ = std::max(written_, wave_.SamplesIn(clock_.MonotonicMs() - start_ms_));
+    return true;
+  }
+
+  // Signals are for the door's own thread, whose waits they cut short; faults stay with the
+  // thread that makes them.
+  std::thread StartFeeder() {
+    sigset_t blocked, before;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_SETMASK, &blocked, &before);
+    std::thread feeder([this] { Feed(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return feeder;
+  }
+
+  void Feed() {
+    std::unique_lock lock(mutex_);
+    while (!ending_) {
+      if (running_) {
+        Pump();
+        wake_.wait_for(lock, kFeedEvery);
+      } else {
+        wake_.wait(lock);
+      }
+    }
+  }
+
+  snd_pcm_t* pcm_;
+  const Clock& clock_;
+  SquareWave wave_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool running_ = false, ending_ = false;
+  uint64_t start_ms_ = 0, silent_since_ms_ = 0, written_ = 0;
+  std::thread feeder_;
+};
+
+// Playing starts with the first sample written, not once the card's buffer is full.
+int StartAtOnce(snd_pcm_t* pcm) {
+  snd_pcm_sw_params_t* params;
+  snd_pcm_sw_params_alloca(&params);
+  int rc = snd_pcm_sw_params_current(pcm, params);
+  if (rc >= 0) rc = snd_pcm_sw_params_set_start_threshold(pcm, params, 1);
+  if (rc >= 0) rc = snd_pcm_sw_params(pcm, params);
+  return rc;
+}
+
+}  // namespace
+
+std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, const Clock& clock, std::string& why) {
+  snd_lib_error_set_handler(Quiet);
+  snd_pcm_t* pcm = nullptr;
+  int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (rc >= 0) rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kBufferUs);
+  if (rc >= 0) rc = StartAtOnce(pcm);
+  if (rc < 0) {
+    why = device + ": " + snd_strerror(rc);
+    if (pcm != nullptr) snd_pcm_close(pcm);
+    return nullptr;
+  }
+  return std::make_unique<AlsaSpeaker>(pcm, clock);
+}
+
+}  // namespace veluna
