@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto t = veluna::MakeFuzzDoor();
   if (end != std::string_view::npos) veluna::WriteFuzzFile(t->sample->language_file, input.substr(end + 1));
   veluna::ScriptEnterKeys(*t);
-  veluna::RunToEnd(*t, [text](veluna::Door& d) {
+  veluna::RunUntilHalt(*t, [text](veluna::Door& d) {
     veluna::InitDoorEnvironment(d);
     veluna::StartPagingDoor(d);
     veluna::OutText(d, text);

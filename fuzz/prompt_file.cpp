@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto t = veluna::MakeFuzzDoor();
   veluna::WriteFuzzFile(t->system_dir / "PROMPTS" / "PROMPT.1", veluna::InputBytes(data, size));
   veluna::ScriptEnterKeys(*t);
-  veluna::RunToEnd(*t, [](veluna::Door& d) {
+  veluna::RunUntilHalt(*t, [](veluna::Door& d) {
     veluna::InitDoorEnvironment(d);
     veluna::StartPagingDoor(d);
     veluna::ShowPrompt(d, 1, false, 0);

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto t = veluna::MakeFuzzDoor();
   std::string tune = (t->program_dir / "FUZZ.TUN").string();
   veluna::WriteFuzzFile(tune, veluna::InputBytes(data, size));
-  veluna::RunToEnd(*t, [&tune](veluna::Door& d) {
+  veluna::RunUntilHalt(*t, [&tune](veluna::Door& d) {
     veluna::TuneFile file;
     if (file.Open(*d.host.files, *d.host.clock, tune) != 0) return;
     veluna::PlayTuneScript(d, file, true);

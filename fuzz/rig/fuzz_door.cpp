@@ -95,28 +95,29 @@ void ScriptSampleCaller(TestDoor& t) {
 }
 
 void ScriptEnterKeys(TestDoor& t) {
-  for (uint64_t at_ms = kEnterEveryMs; at_ms < kEnterCallerHangsUpMs; at_ms += kEnterEveryMs) t.line->Script("\r", at_ms);
+  for (uint64_t at_ms = kEnterEveryMs; at_ms < kEnterCallerHangsUpMs; at_ms += kEnterEveryMs) {
+    t.line->Script("\r", at_ms);
+  }
   t.line->DropCarrierAt(kEnterCallerHangsUpMs);
 }
 
 void ScriptCallerBytes(TestDoor& t, std::string_view input) {
   uint64_t at_ms = 0;
   for (size_t i = 0; i < input.size(); ++i) {
-    uint8_t byte = static_cast<uint8_t>(input[i]);
-    if (byte == kPauseByte && i + 1 < input.size() && static_cast<uint8_t>(input[i + 1]) != kPauseByte) {
+    char byte = input[i];
+    bool marked = static_cast<uint8_t>(byte) == kPauseByte && i + 1 < input.size();
+    if (marked && static_cast<uint8_t>(input[i + 1]) != kPauseByte) {
       at_ms = std::min(at_ms + static_cast<uint8_t>(input[++i]) * kPauseStepMs, kLastByteMs);
       continue;
     }
-    if (byte == kPauseByte) ++i;
-    t.line->Script(std::string(1, static_cast<char>(byte)), at_ms);
+    if (marked) ++i;  // FFh twice: the byte FFh
+    t.line->Script(std::string(1, byte), at_ms);
   }
   t.line->DropCarrierAt(at_ms + kCarrierAfterMs);
 }
 
-void RunToEnd(TestDoor& t, const std::function<void(Door&)>& body) { RunUntilHalt(t, body); }
-
 void RunDoor(TestDoor& t) {
-  RunToEnd(t, [](Door& d) {
+  RunUntilHalt(t, [](Door& d) {
     InitDoorEnvironment(d);
     StartPagingDoor(d);
     RunPageDialogue(d);

@@ -1,10 +1,10 @@
 #pragma once
 // What the fuzz targets share: a rig door on the sample BBS with a caller on the line, the
-// caller's bytes from a fuzz input, and runs that end however the door ends.
+// caller's bytes from a fuzz input, and the door's run. A target runs the door with the rig's
+// RunUntilHalt, so a halt of the door is one of its normal ends.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -38,9 +38,6 @@ void ScriptEnterKeys(TestDoor& t);
 // before the next byte (n = FFh stands for the byte FFh itself). The pauses end after two
 // minutes of the clock, and the carrier drops a while after the last byte.
 void ScriptCallerBytes(TestDoor& t, std::string_view input);
-
-// Runs body on the door; a halt of the door is one of its normal ends.
-void RunToEnd(TestDoor& t, const std::function<void(Door&)>& body);
 
 // The door's main line after the host is made: environment, session, dialogue and finish. The
 // door's own signal handlers stay out, so the fuzzer's sanitizers see every fault.
