@@ -27,10 +27,10 @@ constexpr size_t kMaxCollected = 70;
 constexpr size_t kLanguageHeader = 1330;
 constexpr int kLanguageIndexEntries = 664;
 constexpr size_t kMaxPromptRecord = 256;
-// A text a code shows (a language prompt, a display file, a prompt file) may hold a code that
-// shows the first text again. Past this many such texts inside each other a code shows nothing,
-// so a text that names itself ends instead of exhausting the stack.
-constexpr uint8_t kMaxNesting = 8;
+// A text a code shows (a language prompt, a display file, a prompt file) may hold codes that show
+// more texts. A code shows nothing when its text is already being shown (it names itself, or two
+// name each other) or when this many are shown inside each other, so every text ends.
+constexpr size_t kMaxNesting = 4;
 
 void Reset(ExpanderState& e) {
   e.introducer = kAt;
@@ -58,15 +58,19 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
 
-// Shows a text from inside the text being expanded, unless the texts already nest too deep.
+// Shows the text named `shown` from inside the text being expanded; nothing when that text is
+// being shown already or the texts nest too deep.
 template <typename Show>
-void ShowNested(Door& d, Show show) {
-  struct Level {
-    uint8_t& nesting;
-    ~Level() { --nesting; }
+void ShowNested(Door& d, std::string shown, Show show) {
+  std::vector<std::string>& showing = d.term.expander.showing;
+  bool already = std::find(showing.begin(), showing.end(), shown) != showing.end();
+  if (already || showing.size() >= kMaxNesting) return;
+  struct Shown {
+    std::vector<std::string>& showing;
+    ~Shown() { showing.pop_back(); }
   };
-  if (d.term.expander.nesting >= kMaxNesting) return;
-  Level level{++d.term.expander.nesting};
+  showing.push_back(std::move(shown));
+  Shown done{showing};
   show();
 }
 
@@ -154,7 +158,8 @@ std::string PromptRangeChar(Door& d, uint8_t c) {
   auto first = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(0, 3)), 255));
   auto last = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(4, 3)), 255));
   Reset(e);
-  ShowNested(d, [&] { ShowPrompt(d, first, true, last); });
+  std::string range = "Y" + std::to_string(first) + "-" + std::to_string(last);
+  ShowNested(d, std::move(range), [&] { ShowPrompt(d, first, true, last); });
   return {};
 }
 
@@ -166,7 +171,7 @@ std::string LanguagePromptChar(Door& d, uint8_t c) {
   if (e.collected.size() < 3) return {};
   uint16_t n = TextToWord(e.collected);
   Reset(e);
-  ShowNested(d, [&] { OutText(d, LanguageText(d, n)); });
+  ShowNested(d, "]" + std::to_string(n), [&] { OutText(d, LanguageText(d, n)); });
   return {};
 }
 
@@ -176,7 +181,7 @@ std::string FileNameChar(Door& d, uint8_t c) {
   if (c == '|') {
     std::string name = e.collected.substr(0, 12);
     Reset(e);
-    ShowNested(d, [&] { DisplayFile(d, d.session.text_dir + name); });
+    ShowNested(d, "!" + UpperText(name), [&] { DisplayFile(d, d.session.text_dir + name); });
     return {};
   }
   Collect(e, c);

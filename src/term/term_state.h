@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace veluna {
 
@@ -32,7 +33,9 @@ struct ExpanderState {
   uint8_t state = 0;       // 0 idle, 1 introducer seen, 2 colour, 3 digits, 4 file name
   std::string collected;   // at most 70 characters
   uint8_t field_width = 2;
-  uint8_t nesting = 0;     // texts shown by codes, one inside the other, now being shown
+  // The texts codes are showing now, one inside the other ("]117" a language prompt, "!NAME" a
+  // display file, "Y1-3" a prompt file).
+  std::vector<std::string> showing;
 };
 
 // The local screen interpreter of ANSI and AVATAR sequences.
