@@ -5,6 +5,7 @@
 
 #include "console/key_readers.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/term_rig.h"
 
 namespace veluna {

@@ -8,11 +8,13 @@
 
 #include "console/key_readers.h"
 #include "console/status_area.h"
+#include "console/sysop_actions.h"
 #include "console/user_editor.h"
 #include "door_context.h"
-#include "session/shelling.h"
+#include "platform/keyboard.h"
 #include "support/helpers.h"
 #include "term/key_input.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -29,9 +31,9 @@ constexpr uint8_t kYellow = 14, kCyan = 3, kLightCyan = 11, kLightGreen = 10;
 constexpr uint8_t kTopLeft = 0xDA, kTopRight = 0xBF, kBottomLeft = 0xC0, kBottomRight = 0xD9;
 constexpr char kLine = '\xC4', kSquare = '\xFE', kDot = '\xF9';
 
-constexpr uint8_t kBell = 7, kBackspace = 8, kEnter = 13, kEsc = 27;
+constexpr uint8_t kBell = 7, kBackspace = key::CharacterOf(key::kBackspace);
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 constexpr uint8_t kCtrlR = 0x12, kCtrlW = 0x17, kCtrlY = 0x19;
-constexpr uint8_t kScanAltE = 0x12, kScanAltJ = 0x24;
 constexpr int kBellHz = 1000;
 constexpr int kEndDelayTicks = 18;
 
@@ -93,9 +95,7 @@ void WriteChatText(Door& d, std::string_view text, bool line_end, Side side = Si
 
 void ChatBell(Door& d) {
   SendRemote(d, "\a");
-  d.host.speaker->Tone(kBellHz);
-  DelayTicks(d, 1);
-  d.host.speaker->Off();
+  Beep(d, kBellHz, kTickMs, 0);
 }
 
 // --- The frame ---
@@ -302,10 +302,10 @@ void PlaceCursor(Door& d, ChatWindow& w) {
 
 // Alt-E and Alt-J of the sysop: the chat reads without the second hot-key table, so it serves them.
 void SysopExtendedKey(Door& d, Chat& chat, uint8_t scan) {
-  if (scan == kScanAltE && !d.session.local_mode) {
+  if (scan == key::ScanOf(key::Alt('E')) && !d.session.local_mode) {
     EditUserRecord(d);
     DrawChatScreen(d, chat, Side::kBoth);
-  } else if (scan == kScanAltJ) {
+  } else if (scan == key::ScanOf(key::Alt('J'))) {
     ShellToDos(d);
     DrawChatScreen(d, chat, Side::kBoth);
     DrawStatusArea(d);

@@ -5,6 +5,7 @@
 
 #include "console/local_keys.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "support/helpers.h"
 #include "term/codes.h"
 
@@ -16,9 +17,11 @@ constexpr uint8_t kFill = 0xB1;  // marks the empty places of a field being edit
 constexpr char kMask = '*';
 constexpr uint8_t kDateTimeColour = 0x0F, kFlagSetColour = 0x1F;
 
-constexpr uint8_t kScanHome = 0x47, kScanEnd = 0x4F, kScanLeft = 0x4B, kScanRight = 0x4D,
-                  kScanInsert = 0x52, kScanDelete = 0x53;
-constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
+constexpr uint8_t kScanHome = key::ScanOf(key::kHome), kScanEnd = key::ScanOf(key::kEnd),
+                  kScanLeft = key::ScanOf(key::kLeft), kScanRight = key::ScanOf(key::kRight),
+                  kScanInsert = key::ScanOf(key::kInsert), kScanDelete = key::ScanOf(key::kDelete);
+constexpr uint8_t kBackspace = key::CharacterOf(key::kBackspace), kTab = key::CharacterOf(key::kTab);
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 
 // Where a field starts: the cursor on entry, relative to the window.
 struct FieldStart {
@@ -96,14 +99,6 @@ int GroupValue(const std::string& text, int p) {
 
 }  // namespace
 
-CharSet CharRange(uint8_t first, uint8_t last) {
-  CharSet set;
-  for (int c = first; c <= last; ++c) set.set(c);
-  return set;
-}
-
-CharSet TextChars() { return CharRange(0x20, 0xFF); }
-
 void EditText(Door& d, std::string& text, int width, const CharSet& allowed, bool masked) {
   Screen& s = *d.host.screen;
   ShowModeCursor(d);
@@ -115,10 +110,10 @@ void EditText(Door& d, std::string& text, int width, const CharSet& allowed, boo
   for (;;) {
     Goto(d, at, pos);
     const uint16_t key = ReadLocalKey(d);
-    const uint8_t ch = KeyChar(key);
+    const uint8_t ch = key::CharacterOf(key);
     const int length = static_cast<int>(text.size());
     if (ch == 0) {
-      switch (KeyScan(key)) {
+      switch (key::ScanOf(key)) {
         case kScanHome: pos = 1; break;
         case kScanEnd: pos = length + 1; break;
         case kScanLeft: if (pos > 1) --pos; break;
@@ -258,9 +253,9 @@ void EditDateTime(Door& d, std::string& text) {
   for (;;) {
     Goto(d, at, pos);
     const uint16_t key = ReadLocalKey(d);
-    const uint8_t ch = KeyChar(key);
+    const uint8_t ch = key::CharacterOf(key);
     if (ch == 0) {
-      switch (KeyScan(key)) {
+      switch (key::ScanOf(key)) {
         case kScanHome: pos = 1; break;
         case kScanEnd: pos = length + 1; break;
         case kScanLeft:
@@ -326,7 +321,7 @@ void EditFlagSet(Door& d, uint8_t& flags) {
     s.Write(FlagText(copy));
     Goto(d, at, pos);
     const uint16_t key = ReadLocalKey(d);
-    const uint8_t ch = KeyChar(key);
+    const uint8_t ch = key::CharacterOf(key);
     const uint8_t bit = static_cast<uint8_t>(1u << (pos - 1));
     if (ch == kEnter) {
       flags = copy;
@@ -343,9 +338,9 @@ void EditFlagSet(Door& d, uint8_t& flags) {
       ++pos;
     } else if (ch == ' ') {
       copy ^= bit;
-    } else if (ch == 0 && KeyScan(key) == kScanRight) {
+    } else if (ch == 0 && key::ScanOf(key) == kScanRight) {
       ++pos;
-    } else if (ch == 0 && KeyScan(key) == kScanLeft) {
+    } else if (ch == 0 && key::ScanOf(key) == kScanLeft) {
       --pos;
     }
   }

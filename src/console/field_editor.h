@@ -4,15 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "term/term_state.h"  // CharSet
+#include "term/char_set.h"
 
 namespace veluna {
 
 struct Door;
-
-CharSet CharRange(uint8_t first, uint8_t last);
-// Characters 20h..FFh: what the user editor's text fields accept.
-CharSet TextChars();
 
 // Edits `text` in a field of `width` places. `masked` shows every character as "*".
 void EditText(Door& d, std::string& text, int width, const CharSet& allowed, bool masked = false);

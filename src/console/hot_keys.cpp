@@ -1,18 +1,16 @@
 #include "console/hot_keys.h"
 
-#include "console/sysop_actions.h"
 #include "console/status_area.h"
 #include "console/status_dialogues.h"
+#include "console/sysop_actions.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "term/key_input.h"
 
 namespace veluna {
 
 namespace {
 
-constexpr uint16_t Extended(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
-
-constexpr uint8_t kScanF1 = 0x3B, kScanF10 = 0x44, kScanAltF1 = 0x68;
 constexpr uint16_t kMaxMinutesLeft = 32000;
 
 bool HasCaller(const Door& d) { return !d.session.user.Name().empty(); }
@@ -20,11 +18,13 @@ bool HasCaller(const Door& d) { return !d.session.user.Name().empty(); }
 void SetStatusPage(Door& d, int page) { d.session.exit_info.SetStatusPage(static_cast<uint8_t>(page)); }
 
 void ShowStatusPage(Door& d, KeyEvent& event) {
-  SetStatusPage(d, event.scan_code - kScanF1 + 1);
+  SetStatusPage(d, event.scan_code - key::ScanOf(key::F(1)) + 1);
   DrawStatusArea(d);
 }
 
-void RunSysopCommand(Door& d, KeyEvent& event) { RunConfiguredProgram(d, event.scan_code - kScanAltF1 + 1); }
+void RunSysopCommand(Door& d, KeyEvent& event) {
+  RunConfiguredProgram(d, event.scan_code - key::ScanOf(key::AltF(1)) + 1);
+}
 
 // F10: the status rows are blanked and given to the text window. The cursor stays where it was.
 void SwitchStatusAreaOff(Door& d, KeyEvent&) {
@@ -89,32 +89,29 @@ void ShellKey(Door& d, KeyEvent&) { SysopShell(d); }
 void EditUserKey(Door& d, KeyEvent&) { SysopEditUser(d); }
 
 constexpr HotKey kSysopHotKeys[] = {
-    {Extended(0x3B), ShowStatusPage}, {Extended(0x3C), ShowStatusPage},
-    {Extended(0x3D), ShowStatusPage}, {Extended(0x3E), ShowStatusPage},
-    {Extended(0x3F), ShowStatusPage}, {Extended(0x40), ShowStatusPage},
-    {Extended(0x41), ShowStatusPage}, {Extended(0x42), ShowStatusPage},
-    {Extended(0x43), ShowStatusPage},
-    {Extended(0x68), RunSysopCommand}, {Extended(0x69), RunSysopCommand},
-    {Extended(0x6A), RunSysopCommand}, {Extended(0x6B), RunSysopCommand},
-    {Extended(0x6C), RunSysopCommand}, {Extended(0x6D), RunSysopCommand},
-    {Extended(0x6E), RunSysopCommand}, {Extended(0x6F), RunSysopCommand},
-    {Extended(0x70), RunSysopCommand}, {Extended(0x71), RunSysopCommand},
-    {Extended(kScanF10), SwitchStatusAreaOff},
-    {Extended(0x8D), MoreTime},            // Ctrl-Up
-    {Extended(0x91), LessTime},            // Ctrl-Down
-    {Extended(0x23), HangUpKey},           // Alt-H
-    {Extended(0x26), LockOutKey},          // Alt-L
-    {Extended(0x31), ToggleSysopNext},     // Alt-N
-    {Extended(0x18), PagingOverrideKey},   // Alt-O
-    {Extended(0x19), TogglePasswordView},  // Alt-P
-    {Extended(0x1F), NewSecurityKey},      // Alt-S
-    {Extended(0x2D), LeaveKey},            // Alt-X
+    {key::F(1), ShowStatusPage},      {key::F(2), ShowStatusPage},     {key::F(3), ShowStatusPage},
+    {key::F(4), ShowStatusPage},      {key::F(5), ShowStatusPage},     {key::F(6), ShowStatusPage},
+    {key::F(7), ShowStatusPage},      {key::F(8), ShowStatusPage},     {key::F(9), ShowStatusPage},
+    {key::AltF(1), RunSysopCommand},  {key::AltF(2), RunSysopCommand}, {key::AltF(3), RunSysopCommand},
+    {key::AltF(4), RunSysopCommand},  {key::AltF(5), RunSysopCommand}, {key::AltF(6), RunSysopCommand},
+    {key::AltF(7), RunSysopCommand},  {key::AltF(8), RunSysopCommand}, {key::AltF(9), RunSysopCommand},
+    {key::AltF(10), RunSysopCommand},
+    {key::F(10), SwitchStatusAreaOff},
+    {key::kCtrlUp, MoreTime},
+    {key::kCtrlDown, LessTime},
+    {key::Alt('H'), HangUpKey},
+    {key::Alt('L'), LockOutKey},
+    {key::Alt('N'), ToggleSysopNext},
+    {key::Alt('O'), PagingOverrideKey},
+    {key::Alt('P'), TogglePasswordView},
+    {key::Alt('S'), NewSecurityKey},
+    {key::Alt('X'), LeaveKey},
 };
 
 constexpr HotKey kGetKeyHotKeys[] = {
-    {Extended(0x2E), ChatKey},      // Alt-C
-    {Extended(0x24), ShellKey},     // Alt-J
-    {Extended(0x12), EditUserKey},  // Alt-E
+    {key::Alt('C'), ChatKey},
+    {key::Alt('J'), ShellKey},
+    {key::Alt('E'), EditUserKey},
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 #include "console/hot_keys.h"
 #include "door_context.h"
-#include "session/time_limits.h"
+#include "platform/keyboard.h"
+#include "term/time_check.h"
 
 namespace veluna {
 
@@ -23,10 +24,10 @@ void PerformHotKey(Door& d, KeyEvent& event, std::span<const HotKey> table) {
 
 uint8_t MenuScanCode(uint8_t character) {
   switch (character) {
-    case '8': return 0x48;
-    case '2': return 0x50;
-    case '4': return 0x4B;
-    case '6': return 0x4D;
+    case '8': return key::ScanOf(key::kUp);
+    case '2': return key::ScanOf(key::kDown);
+    case '4': return key::ScanOf(key::kLeft);
+    case '6': return key::ScanOf(key::kRight);
     default: return 0;
   }
 }
@@ -51,30 +52,6 @@ void GetMenuKey(Door& d, KeyEvent& event) {
     event.character = 0;
     event.scan_code = scan;
   }
-}
-
-void RefreshSysopScreen(Door& d) {
-  if (d.host.display) d.host.display->Refresh(*d.host.screen);
-}
-
-void IdleTurn(Door& d) {
-  RefreshSysopScreen(d);
-  d.host.clock->Idle(kIdleTurnMs);
-}
-
-void WaitKey(Door& d, KeyEvent& event) {
-  for (;;) {
-    GetKey(d, event);
-    if (!event.Empty()) return;
-    IdleTurn(d);
-  }
-}
-
-void WaitForEnter(Door& d) {
-  KeyEvent event;
-  do {
-    WaitKey(d, event);
-  } while (event.character != 13);
 }
 
 }  // namespace veluna

@@ -1,15 +1,16 @@
 #include "console/local_keys.h"
 
-#include "console/key_readers.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "term/key_input.h"
+#include "term/key_wait.h"
 
 namespace veluna {
 
 uint16_t ReadLocalKey(Door& d) {
   while (!LocalKeyWaiting(d)) IdleTurn(d);
   uint16_t code = LocalKeyRead(d);
-  if (KeyChar(code) == 0xE0 && KeyScan(code) != 0) code &= 0xFF00;
+  if (key::CharacterOf(code) == key::kGreyPrefix && key::ScanOf(code) != 0) code &= 0xFF00;
   return code;
 }
 

@@ -3,15 +3,14 @@
 // keys wait in the line, and the time keeping does not run meanwhile.
 #include <cstdint>
 
+#include "platform/keyboard.h"
+
 namespace veluna {
 
 struct Door;
 
-// Waits for the next local key: character low, scan code high. The E0h prefix of the grey keys
-// reads as 0, so they are their number-pad twins.
+// Waits for the next local key: character low, scan code high (key::ScanOf, key::CharacterOf).
+// The grey keys' prefix reads as 0, so they are their number-pad twins.
 uint16_t ReadLocalKey(Door& d);
-
-constexpr uint8_t KeyChar(uint16_t code) { return static_cast<uint8_t>(code); }
-constexpr uint8_t KeyScan(uint16_t code) { return static_cast<uint8_t>(code >> 8); }
 
 }  // namespace veluna

@@ -8,13 +8,14 @@
 #include "console/local_keys.h"
 #include "console/status_area.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 
 namespace veluna {
 
 namespace {
 
-constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D;
-constexpr uint8_t kEnter = 13, kEsc = 27;
+constexpr uint8_t kScanLeft = key::ScanOf(key::kLeft), kScanRight = key::ScanOf(key::kRight);
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 
 constexpr std::array<std::string_view, 3> kPagingOptions = {" PAGE HOURS ", " PAGE OFF ", " PAGE ON "};
 
@@ -44,13 +45,10 @@ void CloseStatusRows(Door& d, const SavedConsole& saved) {
   s.GotoXY(saved.x, saved.y);
 }
 
-// A new PAGESTAT.RA with the one digit; a file that cannot be made is left alone (the state
-// still holds for this run).
+// A new PAGESTAT.RA with the one digit, in place of the old one as a whole; a file that cannot
+// be made is left as it was (the state still holds for this run).
 void WritePagingState(Door& d, char state) {
-  HostFile file;
-  if (d.host.files->Open(d.session.system_dir + "pagestat.ra", OpenMode::kCreate, file) != 0) return;
-  const std::string text = {state, '\r', '\n'};
-  file.Write(text.data(), text.size());
+  d.host.files->Rewrite(d.session.system_dir + "pagestat.ra", std::string{state, '\r', '\n'});
 }
 
 }  // namespace
@@ -83,15 +81,15 @@ void PagingOverrideDialogue(Door& d) {
     s.SetTextAttr(normal);
     s.GotoXY(1, 2);
     const uint16_t key = ReadLocalKey(d);
-    if (KeyChar(key) == kEsc) break;
-    if (KeyChar(key) == kEnter) {
+    if (key::CharacterOf(key) == kEsc) break;
+    if (key::CharacterOf(key) == kEnter) {
       d.session.paging_state = static_cast<char>('0' + selected);
       WritePagingState(d, d.session.paging_state);
       break;
     }
-    if (KeyChar(key) != 0) continue;
-    if (KeyScan(key) == kScanLeft) selected = selected <= 1 ? 3 : selected - 1;
-    if (KeyScan(key) == kScanRight) selected = selected >= 3 ? 1 : selected + 1;
+    if (key::CharacterOf(key) != 0) continue;
+    if (key::ScanOf(key) == kScanLeft) selected = selected <= 1 ? 3 : selected - 1;
+    if (key::ScanOf(key) == kScanRight) selected = selected >= 3 ? 1 : selected + 1;
   }
   CloseStatusRows(d, saved);
 }

@@ -7,6 +7,7 @@
 #include "session/exit.h"
 #include "session/shelling.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 #include "term/codes.h"
 #include "term/display_file.h"
@@ -36,7 +37,10 @@ void WriteUserRecord(Door& d) {
     return;
   }
   const uint64_t offset = uint64_t{d.session.exit_info.UserRecordNumber()} * UserRecord::kSize;
-  if (users.file.Seek(offset) == 0) users.file.Write(d.session.user.Data(), UserRecord::kSize);
+  // The record goes in whole or not at all; a failure is shown and the lockout goes on.
+  int error = users.file.Seek(offset);
+  if (error == 0) error = users.file.Write(d.session.user.Data(), UserRecord::kSize);
+  ReportFileError(d, users.name, error, 0);
 }
 
 }  // namespace
@@ -90,6 +94,25 @@ void SysopShell(Door& d) {
   ShellToDos(d);
   RepaintAll(d, image);
   DrawStatusArea(d);
+}
+
+void ShellToDos(Door& d) {
+  Screen& screen = *d.host.screen;
+  SetColour(d, 15);
+  const int left = screen.WindowLeft(), top = screen.WindowTop();
+  const int right = screen.WindowRight(), bottom = screen.WindowBottom();
+  if (d.session.remote) {
+    GotoXY(d, 1, d.session.screen_rows);
+    SetColour(d, 15);
+    OutText(d, "Sysop shelled to DOS, please wait...");
+    ClearToEndOfLine(d);
+    screen.SetTextAttr(7);
+  }
+  screen.SetWindow(1, 1, Screen::kColumns, screen.Rows());
+  screen.ClrScr();
+  screen.Write(" \xFE Shelling to DOS...\r\n\r\n");
+  RunCommandShell(d);
+  screen.SetWindow(left, top, right, bottom);
 }
 
 void SysopEditUser(Door& d) {

@@ -19,6 +19,9 @@ void RunConfiguredProgram(Door& d, int n);
 void SysopChat(Door& d);
 // Alt-J: the command processor, the screen saved and repainted around it.
 void SysopShell(Door& d);
+// The shell itself: the caller told to wait, the whole local screen given to the command
+// processor, the text window restored afterwards.
+void ShellToDos(Door& d);
 // Alt-E: the user record editor, the screen saved and repainted around it.
 void SysopEditUser(Door& d);
 

@@ -11,9 +11,11 @@
 #include "console/status_area.h"
 #include "console/user_form.h"
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "support/crc.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/codes.h"
 #include "term/output.h"
 
@@ -24,7 +26,7 @@ namespace {
 constexpr uint16_t kSysopBusyText = 72;
 constexpr size_t kMaxLanguages = 15, kLanguageName = 20;
 constexpr uint8_t kValueColour = 0x0F;
-constexpr uint8_t kEnter = 13, kEsc = 27;
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter), kEsc = key::CharacterOf(key::kEsc);
 constexpr uint8_t kFlagSet = 0xFB, kFlagClear = 0xFA;
 
 struct Protocol {
@@ -177,13 +179,13 @@ void DrawForm(Door& d) {
 void EditPassword(Door& d, const FormField& f) {
   WriteAt(d, f, "New pw (y/n)?");
   for (;;) {
-    const uint8_t ch = KeyChar(ReadLocalKey(d));
+    const uint8_t ch = key::CharacterOf(ReadLocalKey(d));
     if (ch == 'N' || ch == 'n' || ch == kEsc) return;
     if (ch == 'Y' || ch == 'y') break;
   }
   std::string password;
   d.host.screen->GotoXY(f.value_at, f.row);
-  EditText(d, password, 15, TextChars(), true);
+  EditText(d, password, 15, PrintableCharacters(), true);
   if (!password.empty()) d.session.user.SetPasswordCrc(UpperNameCrc32(password));
 }
 
@@ -227,7 +229,7 @@ void EditField(Door& d, Lists& lists, const FormField& f) {
   switch (f.kind) {
     case FieldKind::kText: {
       std::string text = f.text_get(u);
-      EditText(d, text, f.width, TextChars());
+      EditText(d, text, f.width, PrintableCharacters());
       f.text_set(u, text);
       break;
     }
@@ -277,7 +279,6 @@ void TakeEmulation(Door& d) {
   DoorSession& s = d.session;
   s.ansi = s.user.Ansi();
   s.avatar = s.user.Avatar();
-  s.plain_text = !s.ansi && !s.avatar;
 }
 
 void TellCallerSysopIsBusy(Door& d) {
@@ -300,7 +301,7 @@ void EditLoop(Door& d, Lists& lists) {
   for (;;) {
     s.GotoXY(1, StatusRow(d) - 1);
     const uint16_t key = ReadLocalKey(d);
-    const uint8_t ch = KeyChar(key);
+    const uint8_t ch = key::CharacterOf(key);
     const FormField& field = *FindFormField(current);
     if (ch == kEsc) return;
     if (ch == kEnter || (ch == ' ' && field.kind == FieldKind::kAttribute)) {
@@ -309,7 +310,7 @@ void EditLoop(Door& d, Lists& lists) {
       ShowValues(d, lists);
       DrawStatusArea(d);
     } else if (ch == 0) {
-      const int next = NextFormField(current, KeyScan(key));
+      const int next = NextFormField(current, key::ScanOf(key));
       if (next != current) {
         HighlightField(d, field, false);
         HighlightField(d, *FindFormField(next), true);

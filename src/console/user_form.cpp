@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "session/records.h"
 
 namespace veluna {
@@ -16,7 +17,8 @@ using NumberSet = void (*)(UserRecord&, uint32_t);
 
 constexpr uint8_t kDot = 0xF9, kMarker = 0xFA;
 constexpr uint8_t kWhite = 0x0F, kLightCyan = 0x0B, kCyan = 0x03, kBlank = 0x07;
-constexpr uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanLeft = 0x4B, kScanRight = 0x4D;
+constexpr uint8_t kScanUp = key::ScanOf(key::kUp), kScanDown = key::ScanOf(key::kDown),
+                  kScanLeft = key::ScanOf(key::kLeft), kScanRight = key::ScanOf(key::kRight);
 constexpr int kLastField = 83;
 
 // Columns of the form: where the highlight starts and where the value stands.

@@ -9,12 +9,14 @@
 #include "door/program_flow.h"
 #include "door/tune_script.h"
 #include "door_context.h"
-#include "session/exit.h"
+#include "platform/keyboard.h"
 #include "session/shelling.h"
 #include "session/system_log.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -92,7 +94,7 @@ void PageSysop(Door& d, std::string_view tune, uint8_t seconds) {
     KeyEvent event;
     GetKey(d, event);
     if (event.local && (event.character == 'C' || event.character == 'c')) AnswerPage(d);
-    if (event.character == 27) break;
+    if (event.character == key::CharacterOf(key::kEsc)) break;
   }
   file.Close();
   WriteSystemLog(d, "Sysop paged (no response)");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/console_hooks.h"
 #include "console/key_readers.h"
 #include "console/status_area.h"
 #include "door/configuration.h"
@@ -11,11 +12,16 @@
 #include "door/page_notify.h"
 #include "door/paging.h"
 #include "door_context.h"
+#include "message/leave_message.h"
+#include "platform/keyboard.h"
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
+#include "support/halt.h"
 #include "support/helpers.h"
+#include "term/char_set.h"
 #include "term/display_file.h"
+#include "term/key_wait.h"
 #include "term/line_input.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
@@ -29,15 +35,8 @@ constexpr std::string_view kEmergencyLogText = "EMERGENCY PAGED SYSOP !";
 constexpr size_t kReasonMax = 80;
 constexpr size_t kMaxEntryWidth = 255;
 constexpr uint8_t kStatusPaging = 6, kStatusNormal = 1;
-constexpr uint8_t kEnter = 13, kScanUp = 0x48, kScanDown = 0x50;
-
-// Typed reasons and passwords: printable characters only, so a caller cannot put control codes
-// on the sysop's screen.
-CharSet FieldCharacters() {
-  CharSet allowed;
-  for (int c = 32; c < 256; ++c) allowed.set(c);
-  return allowed;
-}
+constexpr uint8_t kEnter = key::CharacterOf(key::kEnter);
+constexpr uint8_t kScanUp = key::ScanOf(key::kUp), kScanDown = key::ScanOf(key::kDown);
 
 void SetInputColours(Door& d, const ColourSet& colours, ColourPair pattern) {
   d.term.field.colours = colours;
@@ -94,7 +93,7 @@ std::string AskReason(Door& d) {
   SetInputColours(d, c.input_clr, c.input_patt_clr);
   GotoPosition(d, c.input_pos);
   std::string reason;
-  if (LineInput(d, c.input_length, c.input_patt, reason, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.input_length, c.input_patt, reason, PrintableCharacters()) == kInputEsc) {
     FinishDoor(d);
   }
   if (reason.size() < 2) {
@@ -137,7 +136,7 @@ void EmergencyPage(Door& d) {
   SetInputColours(d, c.em_pwd_input_clr, c.em_pwd_patt_clr);
   d.term.field.style = kFieldMasked;
   std::string password;
-  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, FieldCharacters()) == kInputEsc) {
+  if (LineInput(d, c.em_pwd_input_len, c.em_pwd_patt, password, PrintableCharacters()) == kInputEsc) {
     password.clear();
   }
   d.term.field.style = kFieldPlain;
@@ -160,12 +159,28 @@ void ShowMenu(Door& d, int selected) {
   DrawSelectMenu(d, selected);
 }
 
+// The menu's message entry: a private letter from the caller to the sysop.
+bool LeaveMessageToSysop(Door& d) {
+  LeaveMessageRequest request;
+  request.area = d.config.leave_msg_area;
+  request.from = d.session.user.Name();
+  request.to = d.session.config.SysopName();
+  request.is_private = true;
+  request.program_id = "BrAxO!VELUNA v1.0";
+  request.allow_external_editor = true;
+  return LeaveMessage(d, request);
+}
+
 }  // namespace
 
 void RunVeluna(Door& d) {
   InstallFatalSignalHandlers(d);
   InstallBreakHandler(d);
   DetectMultitasker();
+  // The layers above the session start afresh before it reads the BBS's files.
+  RegisterConsoleHooks(d);
+  ResetOutputChannel(d);
+  d.console.status_area_enabled = false;
   InitDoorEnvironment(d);
   StartPagingDoor(d);
   InstallFatalSignalHandlers(d);  // again, now that the node's files are known
@@ -213,10 +228,12 @@ void RunSelectMenu(Door& d) {
     } else if (event.character == kEnter && selected == 1) {
       EmergencyPage(d);
       ShowMenu(d, selected);
+    } else if (event.character == kEnter && selected == 2 && d.config.leave_msg_area > 0) {
+      if (LeaveMessageToSysop(d)) FinishDoor(d);
+      ShowMenu(d, selected);
     } else if (event.character == kEnter && selected == 3) {
       return;
     }
-    // Enter on the message entry: the message to the sysop is not part of this build yet.
   }
 }
 

@@ -2,6 +2,7 @@
 // handler may run as on every other end.
 #include "platform/signals.h"
 #include "session/exit.h"
+#include "support/halt.h"
 
 namespace veluna {
 

@@ -16,6 +16,9 @@ struct RunnerSettings {
 };
 
 struct DoorSession {
+  // Neither ANSI nor AVATAR: the caller's terminal gets plain text.
+  bool PlainText() const { return !ansi && !avatar; }
+
   // Paths: each empty or ending in a backslash, at most 79 characters.
   std::string system_dir;        // the RA variable
   std::string text_dir;          // CONFIG.RA text path
@@ -48,7 +51,6 @@ struct DoorSession {
   bool rip = false;
   bool ansi = false;
   bool avatar = false;
-  bool plain_text = true;  // neither ANSI nor AVATAR
   uint16_t screen_rows = 24;
 
   // Time.
@@ -67,6 +69,7 @@ struct DoorSession {
   bool local_mode = false;    // no exit information: local test session
   bool files_loaded = false;  // StartSession has finished
   bool log_enabled = false;   // the main program's start is complete: system log lines are kept
+  bool log_failure_shown = false;  // the system log's failure is shown once, not at every line
   bool new_config_version = false;  // CONFIG.RA version above 514 (0202h)
 
   char paging_state = '1';       // '1' page hours, '2' paging off, '3' paging on
@@ -75,9 +78,6 @@ struct DoorSession {
   std::string external_chat;     // at most 60 characters; empty: the internal chat
   RunnerSettings runner;
 
-  // The exit handler is linked in by InitDoorEnvironment and unlinks itself when it runs,
-  // so it runs exactly once per program start.
-  bool exit_handler_linked = false;
   int startup_screen_rows = 25;  // the text mode at start, restored by the hang-up and leave keys
 };
 

@@ -13,6 +13,7 @@
 #include "session/fossil.h"
 #include "session/system_log.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -25,11 +26,9 @@ constexpr size_t kMaxEntry = 255;
 constexpr int kUnknownErrorNumber = 217;
 constexpr int kModemGuardMs = 3000;
 
-void Beep(Door& d, int on_ticks, int off_ticks) {
-  d.host.speaker->Tone(1000);
-  DelayTicks(d, on_ticks);
-  d.host.speaker->Off();
-  DelayTicks(d, off_ticks);
+// The exit's beeps: 1000 Hz for a number of timer ticks, then silence for a number of ticks.
+void ExitBeep(Door& d, int on_ticks, int off_ticks) {
+  Beep(d, 1000, on_ticks * kTickMs, off_ticks * kTickMs);
 }
 
 // The local screen only; the sysop's error output too when nobody may see the screen.
@@ -66,11 +65,10 @@ void AppendErrorEntry(Door& d, int number, uint32_t address) {
                       RepeatChar('-', 50) + "\r\n";
   if (entry.size() > kMaxEntry) entry.resize(kMaxEntry);
   SharedFile f;
-  if (!OpenShared(d, f, d.session.system_dir + "BRX!ERR.TXT", 1, OpenMode::kReadWriteOrCreate)) {
-    return;
-  }
-  // A failing write ends the handler's own writing; the exit code stays the first error's.
-  if (f.file.Seek(static_cast<uint64_t>(f.file.Size())) == 0) f.file.Write(entry.data(), entry.size());
+  if (!OpenShared(d, f, d.session.system_dir + "BRX!ERR.TXT", 1, OpenMode::kAppend)) return;
+  // A failing write ends the handler's own writing (and leaves no part of the entry); the exit
+  // code stays the first error's.
+  f.file.Write(entry.data(), entry.size());
 }
 
 int SystemErrorNumber(const std::system_error& e) {
@@ -94,16 +92,6 @@ int SystemErrorNumber(const std::system_error& e) {
 
 }  // namespace
 
-void Halt(Door& d, int code) {
-  ExitHandler(d);
-  throw DoorHalt{code};
-}
-
-void RunTimeError(Door& d, int number, uint32_t address) {
-  ExitHandler(d, number, address);
-  throw DoorHalt{number};
-}
-
 void WriteExitInfo(Door& d) {
   DoorSession& s = d.session;
   if (s.user.Name() == "Sysop") return;  // the local test session (or a caller of that name)
@@ -114,30 +102,27 @@ void WriteExitInfo(Door& d) {
   s.exit_info.SetTimeLimit(static_cast<uint16_t>(s.exit_info.TimeLimit() + adjustment));
   s.exit_info.SetUser(s.user);
   s.exit_info.SetSpeed(s.connect_speed);
-  SharedFile f;
-  if (!OpenShared(d, f, s.exit_info_dir + "EXITINFO.BBS", ExitInfoRecord::kSize, OpenMode::kCreate)) {
-    return;
-  }
-  if (int error = f.file.Write(s.exit_info.Data(), ExitInfoRecord::kSize); error != 0) {
-    RunTimeError(d, error);
-  }
+  // The BBS reads the old information or the new, never a part: a disk that is full or failing
+  // leaves the old file, and the failure is reported as one of opening it would be.
+  const std::string name = s.exit_info_dir + "EXITINFO.BBS";
+  const auto* image = reinterpret_cast<const char*>(s.exit_info.Data());
+  ReportFileError(d, name, d.host.files->Rewrite(name, std::string_view(image, ExitInfoRecord::kSize)), 0);
 }
 
 bool HangUp(Door& d) {
-  const uint8_t port = d.session.com_port;
   WriteSystemLog(d, "User off-line  (BBS hang-up)");
-  FossilSetDtr(d, port, false);
+  FossilSetDtr(d, false);
   DelayTicks(d, 18);
-  FossilSetDtr(d, port, true);
+  FossilSetDtr(d, true);
   // The modem takes "+++" as its escape only after quiet on the line before and after it, so
   // these waits run their whole length even while the caller's bytes keep arriving.
-  for (int attempt = 0; attempt < 3 && FossilCarrier(d, port); ++attempt) {
-    FossilSendText(d, port, "+++");
+  for (int attempt = 0; attempt < 3 && FossilCarrier(d); ++attempt) {
+    FossilSendText(d, "+++");
     d.host.clock->Pause(kModemGuardMs);
-    FossilSendText(d, port, "ATH0\r\n");
+    FossilSendText(d, "ATH0\r\n");
     d.host.clock->Pause(kModemGuardMs);
   }
-  return !FossilCarrier(d, port);
+  return !FossilCarrier(d);
 }
 
 void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
@@ -145,19 +130,17 @@ void SetupErrorExit(Door& d, uint8_t code, std::string_view text) {
   d.host.screen->Write("\r\n");
   ShowLocally(d, std::string(text));
   ShowLocally(d, "Errorlevel " + std::to_string(code));
-  Beep(d, 4, 0);
+  ExitBeep(d, 4, 0);
   Halt(d, code);
 }
 
 void ExitHandler(Door& d, int run_time_error, uint32_t address) {
-  if (!d.session.exit_handler_linked) return;
-  d.session.exit_handler_linked = false;
   if (!d.session.local_mode) RemoveNodeFiles(d);
   if (run_time_error == 0) return;
   ShowRunTimeError(d, run_time_error, address);
   AppendErrorEntry(d, run_time_error, address);
-  for (int i = 0; i < 4; ++i) Beep(d, 3, 2);
-  Beep(d, 5, 5);
+  for (int i = 0; i < 4; ++i) ExitBeep(d, 3, 2);
+  ExitBeep(d, 5, 5);
 }
 
 std::string RunTimeErrorText(int number) {

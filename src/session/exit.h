@@ -20,13 +20,6 @@ constexpr int kCarrierLost = 6;
 constexpr int kBreak = 255;
 }  // namespace exit_code
 
-// The one way the door ends: runs the exit handler, then throws DoorHalt{code}.
-[[noreturn]] void Halt(Door& d, int code);
-
-// An unrecoverable run-time error: the exit handler shows it and appends it to the error file,
-// and the door ends with the error number as its exit code.
-[[noreturn]] void RunTimeError(Door& d, int number, uint32_t address = 0);
-
 // Writes the exit information image back to EXITINFO.BBS (not for the local user "Sysop").
 void WriteExitInfo(Door& d);
 
@@ -37,8 +30,9 @@ bool HangUp(Door& d);
 [[noreturn]] void SetupErrorExit(Door& d, uint8_t code, std::string_view text);
 
 // Runs on every end: removes the node's USERDOES and RAREADY files and, for a run-time error
-// (number not 0), shows it and appends its entry to BRX!ERR.TXT. Runs once per program start.
-void ExitHandler(Door& d, int run_time_error = 0, uint32_t address = 0);
+// (number not 0), shows it and appends its entry to BRX!ERR.TXT. InitDoorEnvironment registers
+// it as d.hooks.exit_handler, through which Halt runs it once per program start.
+void ExitHandler(Door& d, int run_time_error, uint32_t address);
 
 // The text of a run-time error number (its low byte).
 std::string RunTimeErrorText(int number);

@@ -1,6 +1,6 @@
 #pragma once
 // The caller's line as the door's serial driver offered it: thin wrappers over d.host.line.
-// Every call passes the session's COM port; there is only the one line.
+// There is only the one line: the COM port matters only for finding it (FossilInit).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,7 +10,9 @@
 namespace veluna {
 
 // Finds and opens the caller's line (VELUNA_LINE, else DOOR32.SYS in the current directory, else
-// the COM port's serial device), unless the host already has one. False: no line on that port.
+// the COM port's serial device), unless the host already has one. A line that waits for its
+// caller (listen:) is waited on, the console saying where; Esc there or a signal that ends the
+// door ends it with the break's exit code. False: no line on that port.
 bool FossilInit(Door& d, uint8_t port);
 
 // Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is
@@ -18,23 +20,23 @@ bool FossilInit(Door& d, uint8_t port);
 void WatchInput(Door& d);
 
 // The line setting the serial driver would get; speeds 0 and above 38400 make no call.
-void FossilSetLine(Door& d, uint8_t port, uint32_t speed, int data_bits, char parity,
-                   int stop_bits);
+void FossilSetLine(Door& d, uint32_t speed, int data_bits, char parity, int stop_bits);
 // The driver's parameter byte: speed code in bits 7-5, parity 4-3, stop bits 2, data bits 1-0.
 uint8_t FossilLineParams(uint32_t speed, int data_bits, char parity, int stop_bits);
 
-void FossilSend(Door& d, uint8_t port, uint8_t ch);
-void FossilSendText(Door& d, uint8_t port, std::string_view text);
+void FossilSend(Door& d, uint8_t ch);
+void FossilSendText(Door& d, std::string_view text);
 // Waits for a character; callers test FossilDataReady first. 0 once the carrier is gone.
-uint8_t FossilReceive(Door& d, uint8_t port);
-bool FossilDataReady(Door& d, uint8_t port);
-bool FossilCarrier(Door& d, uint8_t port);
-void FossilSetDtr(Door& d, uint8_t port, bool raised);
-void FossilPurgeOutput(Door& d, uint8_t port);
-void FossilPurgeInput(Door& d, uint8_t port);
+uint8_t FossilReceive(Door& d);
+bool FossilDataReady(Door& d);
+bool FossilCarrier(Door& d);
+void FossilSetDtr(Door& d, bool raised);
+void FossilPurgeOutput(Door& d);
+void FossilPurgeInput(Door& d);
 
 // The line a port stands for when VELUNA_LINE is not set: DOOR32.SYS of the current directory
-// (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"), else "tty:/dev/ttyS(port)".
+// (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"; empty, for no line, when its handle is not a
+// number), else "tty:/dev/ttyS(port)".
 std::string DefaultLineSetting(Door& d, uint8_t port);
 
 }  // namespace veluna

@@ -10,7 +10,6 @@
 #include "session/start_up.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
-#include "term/output.h"
 
 namespace veluna {
 
@@ -48,7 +47,7 @@ void TakeBackSession(Door& d) {
   DoorSession& s = d.session;
   if (s.remote) {
     FossilInit(d, s.com_port);
-    FossilSetLine(d, s.com_port, s.locked_speed, 8, 'N', 1);
+    FossilSetLine(d, s.locked_speed, 8, 'N', 1);
   }
   LoadExitInfo(d);
   RegisterOnline(d, s.activity_text);
@@ -93,29 +92,13 @@ uint16_t RunProgram(Door& d, std::string_view program, std::string_view paramete
   return RunWithSessionSettings(d, Cut(program, kMaxText), Cut(parameters, kMaxText));
 }
 
-void ShellToDos(Door& d) {
-  Screen& screen = *d.host.screen;
-  SetColour(d, 15);
-  const int left = screen.WindowLeft(), top = screen.WindowTop();
-  const int right = screen.WindowRight(), bottom = screen.WindowBottom();
-  if (d.session.remote) {
-    GotoXY(d, 1, d.session.screen_rows);
-    SetColour(d, 15);
-    OutText(d, "Sysop shelled to DOS, please wait...");
-    ClearToEndOfLine(d);
-    screen.SetTextAttr(7);
-  }
-  screen.SetWindow(1, 1, Screen::kColumns, screen.Rows());
-  screen.ClrScr();
-  screen.Write(" \xFE Shelling to DOS...\r\n\r\n");
-
+void RunCommandShell(Door& d) {
   WriteExitInfo(d);
   WriteDorinfo(d, false);
   WriteDoorSys(d);
   RunWithSessionSettings(d, CommandProcessorValue(d), "");
   const std::string exit_info = d.session.exit_info_dir + "EXITINFO.BBS";
   if (FileExists(d, exit_info)) d.host.files->Remove(exit_info);
-  screen.SetWindow(left, top, right, bottom);
 }
 
 }  // namespace veluna

@@ -21,7 +21,8 @@ uint16_t RunExternal(Door& d, std::string_view program, std::string_view paramet
 // Runs a program and nothing else (the sysop's own tools). Gives the runner's result.
 uint16_t RunProgram(Door& d, std::string_view program, std::string_view parameters);
 
-// The sysop's shell to the command processor.
-void ShellToDos(Door& d);
+// The command processor for the sysop's shell, with EXITINFO.BBS, DORINFO1.DEF and DOOR.SYS
+// written for it; EXITINFO.BBS is removed afterwards and the session is not re-read.
+void RunCommandShell(Door& d);
 
 }  // namespace veluna

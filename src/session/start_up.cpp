@@ -6,9 +6,8 @@
 #include "session/fossil.h"
 #include "session/time_limits.h"
 #include "support/file_access.h"
+#include "support/halt.h"
 #include "support/helpers.h"
-#include "term/codes.h"
-#include "term/interpreter.h"
 
 namespace veluna {
 
@@ -138,7 +137,6 @@ void TakeExitInfo(Door& d) {
   s.ansi = s.user.Ansi();
   s.avatar = s.user.Avatar();
   s.connect_speed = OptionValue(d, "L") == "-" ? s.exit_info.Speed() : 0;
-  s.plain_text = !(s.ansi || s.avatar);
   s.download_limit = DownloadLimitForSpeed(s.limits, s.connect_speed);
 }
 
@@ -158,7 +156,6 @@ void MakeLocalSession(Door& d) {
   s.emsi = false;
   s.screen_rows = static_cast<uint16_t>(d.host.screen->Rows() - 1);
   s.ansi = true;
-  s.plain_text = false;
   s.connect_speed = 0;
   s.download_limit = DownloadLimitForSpeed(s.limits, 0);
 }
@@ -188,14 +185,8 @@ void WriteAt(Door& d, SharedFile& f, uint64_t offset, ConstBytes bytes) {
 
 void InitDoorEnvironment(Door& d) {
   DoorSession& s = d.session;
-  s.exit_handler_linked = true;
+  d.hooks.exit_handler = ExitHandler;
 
-  d.term.cached_foreground = 7;
-  d.term.cached_background = 0;
-  d.term.local_output_off = false;
-  ResetExpander(d);
-  ResetInterpreter(d);
-  d.console.status_area_enabled = false;
   s.paging_state = '1';
   s.events_dir.clear();
   s.runner = {};
@@ -209,7 +200,6 @@ void InitDoorEnvironment(Door& d) {
   s.user.Clear();
 
   s.user.SetLanguage(1);
-  s.plain_text = true;
   s.screen_rows = 24;
   s.time_counting = true;
   s.last_time_check_minute = static_cast<uint16_t>(MinuteOfDay(d.host.clock->Now()));
@@ -250,7 +240,7 @@ void StartSession(Door& d, bool read_exit_info) {
   if (s.connect_speed != 0) {
     if (!FossilInit(d, s.com_port)) NoLineExit(d);
     s.remote = true;
-    FossilSetLine(d, s.com_port, s.locked_speed, 8, 'N', 1);
+    FossilSetLine(d, s.locked_speed, 8, 'N', 1);
   } else {
     WatchInput(d);
   }

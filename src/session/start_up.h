@@ -9,7 +9,7 @@
 
 namespace veluna {
 
-// Unit start-up: links the exit handler, reads CONFIG.RA, SYSINFO.BBS, PAGESTAT.RA, LANGUAGE.RA
+// Unit start-up: registers the exit handler, reads CONFIG.RA, SYSINFO.BBS, PAGESTAT.RA, LANGUAGE.RA
 // and EVENTS.RA. Ends the door (exit code 1) when the RA variable or an essential file is missing.
 void InitDoorEnvironment(Door& d);
 

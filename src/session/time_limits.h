@@ -1,19 +1,18 @@
 #pragma once
-// The caller's time while the door runs: minute accounting, the last-minutes warnings, time-up,
-// and the periodic carrier, status area, online message and RAXIT checks; the next BBS event.
+// The caller's time: clock minutes, the RAXIT semaphore, the lost carrier and the next BBS event.
+// The check before every key read that uses them is term's CheckTimeLeft (term/time_check.h).
 #include <string_view>
 
 #include "door_context.h"
 
 namespace veluna {
 
+constexpr int kMinutesPerDay = 1440;
+
 // Minutes since midnight of a clock time.
 int MinuteOfDay(const LocalTime& t);
 // Minutes since midnight of a "HH:MM" text; a part that is not a number counts as 0.
 int TimeTextMinutes(std::string_view time_text);
-
-// Called before every key read (also where a sysop's break ends the door, exit code 255).
-void CheckTimeLeft(Door& d);
 
 // Ends the door (EXITINFO.BBS written, exit code 0) when a RAXITn.* semaphore exists.
 void CheckRaxit(Door& d);

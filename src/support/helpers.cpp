@@ -12,7 +12,6 @@ constexpr size_t kMaxUpperText = 80;
 constexpr size_t kMaxNumberText = 11;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int32_t kCentisecondsPerHour = 360000;
-constexpr int kTickMs = 55;
 
 uint8_t UpperChar(uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
@@ -166,12 +165,14 @@ void RetraceWait(Door& d, int count) {
   if (count > 0) d.host.clock->Pause(count * kRetraceUnitMs);
 }
 
-void ErrorBeep(Door& d) {
-  d.host.speaker->Tone(1000);
-  RetraceWait(d, 10);
+void Beep(Door& d, unsigned frequency_hz, int on_ms, int off_ms) {
+  d.host.speaker->Tone(frequency_hz);
+  if (on_ms > 0) d.host.clock->Pause(on_ms);
   d.host.speaker->Off();
-  RetraceWait(d, 10);
+  if (off_ms > 0) d.host.clock->Pause(off_ms);
 }
+
+void ErrorBeep(Door& d) { Beep(d, 1000, 10 * kRetraceUnitMs, 10 * kRetraceUnitMs); }
 
 MultitaskerKind DetectMultitasker() { return MultitaskerKind::kNone; }
 

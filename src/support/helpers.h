@@ -70,11 +70,14 @@ int32_t HourCentiseconds(Door& d);
 // Has `duration` hundredths passed since `start` (an hour clock value)? One wrap of the hour is
 // handled, so the duration must stay below one hour.
 bool TimeIsUp(Door& d, int32_t start, int32_t duration);
-// Waits n timer ticks of 55 ms (n <= 0: no wait); input arriving meanwhile does not cut it short.
+// Waits n timer ticks of kTickMs (n <= 0: no wait); input arriving meanwhile does not cut it short.
 void DelayTicks(Door& d, int ticks);
+constexpr int kTickMs = 55;
 // Waits n retrace units. A unit stands for one vertical retrace of a 70 Hz display: 14 ms.
 void RetraceWait(Door& d, int count);
 constexpr int kRetraceUnitMs = 14;
+// A tone on the local speaker for on_ms, then silence for off_ms (0: none), both waited whole.
+void Beep(Door& d, unsigned frequency_hz, int on_ms, int off_ms);
 // The audible error signal: 1000 Hz for RetraceWait(10), then silence for as long again.
 void ErrorBeep(Door& d);
 

@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "console/key_readers.h"
 #include "door_context.h"
-#include "support/date_time.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
+#include "support/date_time.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/display_file.h"
 #include "term/interpreter.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 #include "term/prompt_file.h"
 
@@ -27,10 +27,6 @@ constexpr size_t kMaxCollected = 70;
 constexpr size_t kLanguageHeader = 1330;
 constexpr int kLanguageIndexEntries = 664;
 constexpr size_t kMaxPromptRecord = 256;
-// A text a code shows (a language prompt, a display file, a prompt file) may hold codes that show
-// more texts. A code shows nothing when its text is already being shown (it names itself, or two
-// name each other) or when this many are shown inside each other, so every text ends.
-constexpr size_t kMaxNesting = 4;
 
 void Reset(ExpanderState& e) {
   e.introducer = kAt;
@@ -57,28 +53,6 @@ std::string Literal(ExpanderState& e, std::string_view code_letter) {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
-
-// Shows the text named `shown` from inside the text being expanded; nothing when that text is
-// being shown already or the texts nest too deep.
-template <typename Show>
-void ShowNested(Door& d, std::string shown, Show show) {
-  std::vector<std::string>& showing = d.term.expander.showing;
-  bool already = std::find(showing.begin(), showing.end(), shown) != showing.end();
-  if (already || showing.size() >= kMaxNesting) return;
-  struct Shown {
-    std::vector<std::string>& showing;
-    ~Shown() { showing.pop_back(); }
-  };
-  showing.push_back(std::move(shown));
-  Shown done{showing};
-  show();
-}
-
-void BeepLocally(Door& d) {
-  d.host.speaker->Tone(1200);
-  DelayTicks(d, 4);
-  d.host.speaker->Off();
-}
 
 std::string IdleChar(Door& d, uint8_t c) {
   ExpanderState& e = d.term.expander;
@@ -107,7 +81,7 @@ std::string IdleChar(Door& d, uint8_t c) {
       if (d.session.remote) {
         SendRemote(d, "\a");
       } else {
-        BeepLocally(d);
+        Beep(d, 1200, 4 * kTickMs, 0);
       }
       return {};
     case 23:
@@ -158,8 +132,7 @@ std::string PromptRangeChar(Door& d, uint8_t c) {
   auto first = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(0, 3)), 255));
   auto last = static_cast<uint8_t>(std::min<uint16_t>(TextToWord(e.collected.substr(4, 3)), 255));
   Reset(e);
-  std::string range = "Y" + std::to_string(first) + "-" + std::to_string(last);
-  ShowNested(d, std::move(range), [&] { ShowPrompt(d, first, true, last); });
+  ShowPrompt(d, first, true, last);
   return {};
 }
 
@@ -171,7 +144,8 @@ std::string LanguagePromptChar(Door& d, uint8_t c) {
   if (e.collected.size() < 3) return {};
   uint16_t n = TextToWord(e.collected);
   Reset(e);
-  ShowNested(d, "]" + std::to_string(n), [&] { OutText(d, LanguageText(d, n)); });
+  const NestedShow nested(d);
+  if (nested.Allowed()) OutText(d, LanguageText(d, n));
   return {};
 }
 
@@ -181,7 +155,7 @@ std::string FileNameChar(Door& d, uint8_t c) {
   if (c == '|') {
     std::string name = e.collected.substr(0, 12);
     Reset(e);
-    ShowNested(d, "!" + UpperText(name), [&] { DisplayFile(d, d.session.text_dir + name); });
+    DisplayFile(d, d.session.text_dir + name);
     return {};
   }
   Collect(e, c);

@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "console/key_readers.h"
 #include "door_context.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 #include "term/interpreter.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -66,7 +66,7 @@ void RenderAnsiCompanion(Door& d, const std::string& base, bool local_output_was
 bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys, uint8_t& stop) {
   if (stop_keys.none() && pause_keys.none()) return false;
   KeyEvent event;
-  GetKey(d, event);
+  PollKey(d, event);
   if (event.Empty()) return false;
   auto c = static_cast<uint8_t>(UpperText(std::string(1, static_cast<char>(event.character)))[0]);
   if (stop_keys[c]) {
@@ -79,8 +79,15 @@ bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys,
 
 }  // namespace
 
+NestedShow::NestedShow(Door& d) : d_(d) { ++d_.term.show_depth; }
+
+NestedShow::~NestedShow() { --d_.term.show_depth; }
+
+bool NestedShow::Allowed() const { return d_.term.show_depth <= kMaxShowDepth; }
+
 uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys, const CharSet& pause_keys) {
-  if (base_name.empty()) return 0;
+  const NestedShow nested(d);
+  if (base_name.empty() || !nested.Allowed()) return 0;
   bool remembered = d.term.local_output_off;
   std::string base = BaseWithDot(base_name);
   // Read-only: showing a file never writes it, and a sysop's read-only screens still show.

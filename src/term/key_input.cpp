@@ -3,6 +3,7 @@
 #include "term/key_input.h"
 
 #include "door_context.h"
+#include "platform/keyboard.h"
 #include "session/fossil.h"
 #include "support/helpers.h"
 #include "term/output.h"
@@ -11,18 +12,17 @@ namespace veluna {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
+constexpr uint8_t kEsc = key::CharacterOf(key::kEsc);
 constexpr int32_t kSequenceWait = 50;  // hundredths: the longest wait for one byte of a sequence
 constexpr int kSequencePollMs = 10;
-constexpr uint8_t kScanDelete = 0x53, kScanAltH = 0x23;
 constexpr uint16_t kWarningSeconds = 30;
 
 // The next byte from the caller within half a second; 0 when none came (a 0 counts as none).
 uint8_t NextSequenceByte(Door& d) {
   int32_t start = HourCentiseconds(d);
   for (;;) {
-    if (FossilDataReady(d, d.session.com_port)) {
-      uint8_t b = FossilReceive(d, d.session.com_port);
+    if (FossilDataReady(d)) {
+      uint8_t b = FossilReceive(d);
       if (b != 0) return b;
     }
     if (TimeIsUp(d, start, kSequenceWait)) return 0;
@@ -32,18 +32,18 @@ uint8_t NextSequenceByte(Door& d) {
 
 uint8_t CursorScanCode(uint8_t final) {
   switch (final) {
-    case 'A': return 0x48;
-    case 'B': return 0x50;
-    case 'C': return 0x4D;
-    case 'D': return 0x4B;
-    case 'H': return 0x47;
-    case 'K': return 0x4F;
+    case 'A': return key::ScanOf(key::kUp);
+    case 'B': return key::ScanOf(key::kDown);
+    case 'C': return key::ScanOf(key::kRight);
+    case 'D': return key::ScanOf(key::kLeft);
+    case 'H': return key::ScanOf(key::kHome);
+    case 'K': return key::ScanOf(key::kEnd);
     default: return 0;
   }
 }
 
 void ReadCallerKey(Door& d, KeyEvent& event) {
-  event.character = FossilReceive(d, d.session.com_port);
+  event.character = FossilReceive(d);
   if (event.character == 0) {
     event.scan_code = NextSequenceByte(d);
     return;
@@ -88,7 +88,7 @@ void CountDownInactivity(Door& d, KeyEvent& event) {
     ClearToEndOfLine(d);
     OutText(d, "\a");
   }
-  if (left == 0) event = KeyEvent{0, kScanAltH, true};
+  if (left == 0) event = KeyEvent{0, key::ScanOf(key::Alt('H')), true};
 }
 
 }  // namespace
@@ -104,11 +104,11 @@ void ReadKeyEvent(Door& d, KeyEvent& event) {
     event.character = static_cast<uint8_t>(code);
     event.scan_code = static_cast<uint8_t>(code >> 8);
     // Grey cursor keys look like their number-pad twins.
-    if (event.character == 0xE0) event.character = 0;
+    if (event.character == key::kGreyPrefix) event.character = 0;
     event.local = true;
-  } else if (d.session.remote && FossilDataReady(d, d.session.com_port)) {
+  } else if (d.session.remote && FossilDataReady(d)) {
     ReadCallerKey(d, event);
-    if (event.character == 127) event = KeyEvent{0, kScanDelete, false};
+    if (event.character == 127) event = KeyEvent{0, key::ScanOf(key::kDelete), false};
   }
   CountDownInactivity(d, event);
 }

@@ -1,9 +1,9 @@
 // The input field editor.
 #include "term/line_input.h"
 
-#include "console/key_readers.h"
 #include "door_context.h"
 #include "platform/keyboard.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 
 namespace veluna {

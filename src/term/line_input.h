@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "term/term_state.h"  // ColourSet, CharSet, field styles
+#include "term/char_set.h"
+#include "term/term_state.h"  // ColourSet, field styles
 
 namespace veluna {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "console/key_readers.h"
 #include "door_context.h"
 #include "support/file_access.h"
+#include "term/key_wait.h"
 #include "term/output.h"
 #include "term/screen_image.h"
 

@@ -74,9 +74,17 @@ void ExpandAndEmit(Door& d, std::string_view text, bool remote) {
 
 }  // namespace
 
+void ResetOutputChannel(Door& d) {
+  d.term.cached_foreground = 7;
+  d.term.cached_background = 0;
+  d.term.local_output_off = false;
+  ResetExpander(d);
+  ResetInterpreter(d);
+}
+
 bool AnsiSet(const Door& d) { return d.session.ansi; }
 bool AvatarSet(const Door& d) { return d.session.avatar; }
-bool PlainText(const Door& d) { return !d.session.ansi && !d.session.avatar; }
+bool PlainText(const Door& d) { return d.session.PlainText(); }
 
 void OutText(Door& d, std::string_view text) { ExpandAndEmit(d, text, true); }
 
@@ -93,7 +101,7 @@ void OutRaw(Door& d, std::string_view text) {
 }
 
 void SendRemote(Door& d, std::string_view text) {
-  if (d.session.remote) FossilSendText(d, d.session.com_port, text);
+  if (d.session.remote) FossilSendText(d, text);
 }
 
 void SetColour(Door& d, uint8_t colour) {

@@ -8,6 +8,10 @@ namespace veluna {
 
 struct Door;
 
+// The channel as a run starts it: the caller's colour believed to be 7 on 0, local output on,
+// the expander and the local interpreter idle.
+void ResetOutputChannel(Door& d);
+
 // Emulation of the session's caller (AVATAR wins where both ANSI and AVATAR are set).
 bool PlainText(const Door& d);
 bool AnsiSet(const Door& d);

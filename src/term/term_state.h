@@ -1,15 +1,10 @@
 #pragma once
 // Output channel, expander, interpreter and input-field state of one run.
-#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace veluna {
-
-// A set of characters, one bit per code (the allowed characters of a field, stop and pause keys).
-using CharSet = std::bitset<256>;
 
 // Colours of typed and echoed text by character class (PC colour numbers), in this order.
 struct ColourSet {
@@ -33,9 +28,6 @@ struct ExpanderState {
   uint8_t state = 0;       // 0 idle, 1 introducer seen, 2 colour, 3 digits, 4 file name
   std::string collected;   // at most 70 characters
   uint8_t field_width = 2;
-  // The texts codes are showing now, one inside the other ("]117" a language prompt, "!NAME" a
-  // display file, "Y1-3" a prompt file).
-  std::vector<std::string> showing;
 };
 
 // The local screen interpreter of ANSI and AVATAR sequences.
@@ -62,6 +54,11 @@ struct TermState {
   SavedScreenState saved_screen;
   // Hour clock value of the last inactivity second; unset until the count-down first runs.
   std::optional<int32_t> last_inactivity_tick;
+  // Display files, prompt files and language prompts being shown, each from inside the one
+  // before (a file can show itself or another that shows it back).
+  uint8_t show_depth = 0;
+  uint8_t prompts_playing = 0;
+  bool prompt_answered = false;  // an inner prompt's Enter answers the prompts it is shown in
 };
 
 }  // namespace veluna

@@ -313,7 +313,6 @@ std::unique_ptr<TestDoor> PlainCaller() {
   DoorSession& s = t->door.session;
   s.ansi = false;
   s.avatar = false;
-  s.plain_text = true;
   return t;
 }
 

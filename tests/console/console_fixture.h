@@ -43,7 +43,6 @@ inline void SetUpConsoleSession(TestDoor& t) {
   s.connect_speed = 38400;
   s.remote = true;
   s.ansi = true;
-  s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 60;
   // The time keeping has just run: no minutes are owed.

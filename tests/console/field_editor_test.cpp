@@ -150,7 +150,7 @@ TEST(FieldEditor, FullTextInInsertModeIgnoresTypingUntilOverwrite) {
   auto t = MakeConsoleDoor();
   std::string text = "ABCDEFGHIJKLMNO";  // 15 of 15
   Keys(*t, {key::kHome, Ch('x'), key::kInsert, Ch('y'), Ch('z'), kEnter});
-  EditText(t->door, text, 15, TextChars());
+  EditText(t->door, text, 15, PrintableCharacters());
   EXPECT_EQ(text, "yzCDEFGHIJKLMNO");
   EXPECT_FALSE(t->door.console.insert_mode);  // the mode outlives the field
 }
@@ -171,7 +171,7 @@ TEST_P(TextField, Edits) {
   Keys(*t, c.keys);
   std::string text = c.start;
   t->door.host.screen->GotoXY(20, 3);
-  EditText(t->door, text, 8, TextChars());
+  EditText(t->door, text, 8, PrintableCharacters());
   EXPECT_EQ(text, c.result);
   EXPECT_EQ(t->door.host.screen->RowText(3).substr(19, 8), c.shown);
 }
@@ -193,7 +193,7 @@ TEST(FieldEditor, MaskedTextShowsStars) {
   std::string text;
   Keys(*t, Seq({Typed("secret"), {kEnter}}));
   t->door.host.screen->GotoXY(12, 4);
-  EditText(t->door, text, 15, TextChars(), true);
+  EditText(t->door, text, 15, PrintableCharacters(), true);
   EXPECT_EQ(text, "secret");
   EXPECT_EQ(t->door.host.screen->RowText(4).substr(11, 15), "******         ");
 }
@@ -217,7 +217,7 @@ TEST(FieldEditor, EmptyPlacesShowTheFillCharacterWhileEditing) {
   t->keys->Push(kEsc, 100);  // the sysop looks at the field before pressing Esc
   std::string text = "ab";
   t->door.host.screen->GotoXY(1, 2);
-  EditText(t->door, text, 5, TextChars());
+  EditText(t->door, text, 5, PrintableCharacters());
   EXPECT_EQ(seen->seen.substr(0, 6), "ab\xB1\xB1\xB1 ");
   EXPECT_EQ(t->door.host.screen->RowText(2).substr(0, 6), "ab    ");
 }

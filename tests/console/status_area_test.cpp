@@ -9,6 +9,7 @@
 #include "session/time_limits.h"
 #include "support/helpers.h"
 #include "term/output.h"
+#include "term/time_check.h"
 
 namespace veluna {
 namespace {

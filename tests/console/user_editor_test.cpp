@@ -189,7 +189,7 @@ TEST(UserEditor, AnsiOffWithoutAvatarMeansPlainText) {
   Edit(*t, Seq({{key::kLeft}, Moves(key::kUp, 12), {key::kEnter}}));
   EXPECT_EQ(t->door.session.user.Attribute() & 0x08, 0);
   EXPECT_FALSE(t->door.session.ansi);
-  EXPECT_TRUE(t->door.session.plain_text);
+  EXPECT_TRUE(t->door.session.PlainText());
   EXPECT_EQ(RowText(*t, 25).substr(41, 6), "      ");
   EXPECT_EQ(ValueAt(*t, 11, 58, 1), "\xFA");
 }

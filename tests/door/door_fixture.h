@@ -55,7 +55,6 @@ inline std::unique_ptr<TestDoor> MakePagingDoor(const TestDoorOptions& options =
   s.connect_speed = 38400;
   s.remote = true;
   s.ansi = true;
-  s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 60;
   s.time_counting = false;  // the paging door gives its time back

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/console_hooks.h"
+
 namespace veluna {
 
 namespace {
@@ -80,6 +82,8 @@ std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options) {
   auto t = std::make_unique<TestDoor>();
   PrepareDirectories(*t);
   InstallServices(*t, options);
+  // As the door registers them at its start: term's key waits run the console's key readers.
+  RegisterConsoleHooks(t->door);
   return t;
 }
 

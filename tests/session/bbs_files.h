@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "rig/test_door.h"
-#include "session/start_up.h"
 #include "session/records.h"
+#include "session/start_up.h"
+#include "support/helpers.h"
 
 namespace veluna {
 
@@ -147,6 +148,19 @@ inline Started Start(std::vector<std::string> args = {}, bool with_exit_info = t
     InitDoorEnvironment(d);
     StartSession(d, true);
   });
+  return s;
+}
+
+// A started remote caller, the periodic checks just done.
+inline Started Caller(LocalTime start = {2026, 12, 22, 14, 30, 0, 0, 2}) {
+  Started s{MakeDoor(true, start), {}};
+  WriteSystemFiles(*s.t);
+  WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+  s.code = RunUntilHalt(*s.t, [](Door& d) {
+    InitDoorEnvironment(d);
+    StartSession(d, true);
+  });
+  s.d().session.last_periodic_check = HourCentiseconds(s.d());
   return s;
 }
 

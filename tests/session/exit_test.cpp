@@ -13,10 +13,12 @@
 
 #include "bbs_files.h"
 #include "platform/signals.h"
-#include "support/helpers.h"
 #include "session/drop_files.h"
 #include "session/system_log.h"
 #include "session/time_limits.h"
+#include "support/halt.h"
+#include "support/helpers.h"
+#include "term/time_check.h"
 
 namespace veluna {
 namespace {
@@ -116,7 +118,7 @@ TEST(ExitCodesTest, CodeAndExitInfoOfEachEnd) {
     int code = RunDoorMain(s.d(), [&](Door&) { c.body(t); });
     EXPECT_EQ(code, c.code) << c.end;
     EXPECT_EQ(ReadAll(path) != before, c.written) << c.end;
-    EXPECT_FALSE(s.d().session.exit_handler_linked) << c.end << ": the exit handler ran";
+    EXPECT_FALSE(s.d().hooks.exit_handler) << c.end << ": the exit handler ran";
   }
 }
 
@@ -210,12 +212,12 @@ TEST(ExitCodesTest, AFileThatCannotBeMadeIsReportedAndTheCodeStays) {
 }
 
 // A file that opens but cannot take its bytes (a full disk) ends the door through the run-time
-// error path, whichever of the door's writers it is.
+// error path, whichever of the door's writers it is (EXITINFO.BBS is the one exception: the door
+// then ends its own way).
 TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
   struct Case { const char* file; bool in_node_dir; std::function<void(Door&)> write; };
   const Case cases[] = {
       {"RA1.LOG", false, [](Door& d) { d.session.log_enabled = true; WriteSystemLog(d, "x"); }},
-      {"EXITINFO.BBS", true, WriteExitInfo},
       {"USERON.BBS", false, [](Door& d) { RegisterOnline(d, "BrAxO!PAGE"); }},
       {"DORINFO1.DEF", true, [](Door& d) { WriteDorinfo(d, false); }},
       {"DOOR.SYS", true, WriteDoorSys},
@@ -224,9 +226,12 @@ TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
   for (const Case& c : cases) {
     Started s = Start();
     ASSERT_FALSE(s.code.has_value());
-    const auto full = (c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.file;
-    std::filesystem::remove(full);
-    std::filesystem::create_symlink("/dev/full", full);
+    const std::string full = ((c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.file).string();
+    auto faults = std::make_shared<DiskFaults>();
+    faults->space_left = 0;
+    // The file's disk is full; the error file's is not.
+    faults->on_disk = [full](const std::string& path) { return path == full; };
+    s.d().host.files->SetDiskFaults(faults);
     EXPECT_EQ(RunDoorMain(s.d(), c.write), 101) << c.file;
     EXPECT_NE(ReadAll(s.t->system_dir / "BRX!ERR.TXT").find("ERROR: Disk write error (101) at "),
               std::string::npos) << c.file;

@@ -23,9 +23,9 @@ TEST(FossilTest, LineParameterByte) {
 
 TEST(FossilTest, SpeedsWithoutACodeMakeNoLineSetting) {
   auto t = MakeTestDoor();
-  for (uint32_t speed : {0u, 57600u, 64000u, 115200u}) FossilSetLine(t->door, 0, speed, 8, 'N', 1);
+  for (uint32_t speed : {0u, 57600u, 64000u, 115200u}) FossilSetLine(t->door, speed, 8, 'N', 1);
   EXPECT_EQ(t->line->SetLineCalls(), 0);
-  FossilSetLine(t->door, 0, 14400, 8, 'N', 1);
+  FossilSetLine(t->door, 14400, 8, 'N', 1);
   EXPECT_EQ(t->line->SetLineCalls(), 1);
   EXPECT_EQ(t->line->Params(), 0x03);
   EXPECT_EQ(t->line->Speed(), 14400u);
@@ -36,25 +36,25 @@ TEST(FossilTest, WrappersReachTheLine) {
   Door& d = t->door;
   ASSERT_TRUE(FossilInit(d, 0));
   t->line->Script("ab");
-  FossilSendText(d, 0, "hi");
-  FossilSendText(d, 0, "");
-  FossilSend(d, 0, '!');
-  ASSERT_TRUE(FossilDataReady(d, 0));
-  EXPECT_EQ(FossilReceive(d, 0), 'a');
-  EXPECT_EQ(FossilReceive(d, 0), 'b');
+  FossilSendText(d, "hi");
+  FossilSendText(d, "");
+  FossilSend(d, '!');
+  ASSERT_TRUE(FossilDataReady(d));
+  EXPECT_EQ(FossilReceive(d), 'a');
+  EXPECT_EQ(FossilReceive(d), 'b');
   d.host.clock->Idle(1);  // the wait flushes the line first
   EXPECT_EQ(t->line->Sent(), "hi!");
-  EXPECT_TRUE(FossilCarrier(d, 0));
-  FossilSetDtr(d, 0, false);
-  EXPECT_FALSE(FossilCarrier(d, 0));
+  EXPECT_TRUE(FossilCarrier(d));
+  FossilSetDtr(d, false);
+  EXPECT_FALSE(FossilCarrier(d));
 }
 
 TEST(FossilTest, ReceiveWaitsForTheNextCharacter) {
   auto t = MakeTestDoor();
   ASSERT_TRUE(FossilInit(t->door, 0));
   t->line->Script("z", 500);
-  EXPECT_FALSE(FossilDataReady(t->door, 0));
-  EXPECT_EQ(FossilReceive(t->door, 0), 'z');
+  EXPECT_FALSE(FossilDataReady(t->door));
+  EXPECT_EQ(FossilReceive(t->door), 'z');
   EXPECT_GE(t->clock->MonotonicMs(), 500u);
 }
 
@@ -62,7 +62,7 @@ TEST(FossilTest, ReceiveGivesUpWhenTheCarrierGoes) {
   auto t = MakeTestDoor();
   ASSERT_TRUE(FossilInit(t->door, 0));
   t->line->DropCarrierAt(200);
-  EXPECT_EQ(FossilReceive(t->door, 0), 0);
+  EXPECT_EQ(FossilReceive(t->door), 0);
 }
 
 TEST(FossilTest, LineThatCannotOpenIsNoDriver) {
@@ -77,7 +77,15 @@ TEST(FossilTest, DefaultLineFromDoor32SysOrThePort) {
       {nullptr, 3, "tty:/dev/ttyS3"},
       {"2\r\n7\r\n", 0, "fd:7,telnet"},
       {"1\r\n5\r\n38400\r\n", 1, "fd:5"},
-      {"0\r\n0\r\n", 1, "tty:/dev/ttyS1"},
+      {"0\r\n0\r\n", 1, "tty:/dev/ttyS1"},  // a local caller names no line
+      {"3\r\n5\r\n", 1, "tty:/dev/ttyS1"},
+      {" 2 \r\n 9 \r\n", 0, "fd:9,telnet"},
+      // The handle is a descriptor number and nothing else: the BBS's file adds no options.
+      {"2\r\n0,telnet\r\n", 0, ""},
+      {"1\r\n5,utf8\r\n", 0, ""},
+      {"1\r\n-3\r\n", 0, ""},
+      {"2\r\n\r\n", 0, ""},
+      {"1\r\n99999999999\r\n", 0, ""},
   };
   for (const Case& c : cases) {
     auto t = MakeTestDoor();
@@ -108,10 +116,62 @@ TEST(FossilTest, InitMakesTheLineFromTheEnvironmentOrDefault) {
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(made->IsOpen());
     // The door's own waits flush the line it made.
-    FossilSendText(d, 2, "x");
+    FossilSendText(d, "x");
     d.host.clock->Idle(1);
     EXPECT_EQ(made->Sent(), "x");
   }
+}
+
+TEST(FossilTest, HandleThatIsNoNumberIsNoLine) {
+  auto t = MakeTestDoor();
+  Door& d = t->door;
+  WriteText(t->node_dir / "DOOR32.SYS", "2\r\n0,telnet\r\n38400\r\n");
+  d.host.line.reset();
+  bool asked = false;
+  d.host.make_line = [&](const std::string&, std::string&) -> std::unique_ptr<Line> {
+    asked = true;
+    return nullptr;
+  };
+  EXPECT_FALSE(FossilInit(d, 0));
+  EXPECT_FALSE(asked);
+  ASSERT_EQ(t->error_lines.size(), 1u);
+  EXPECT_EQ(t->error_lines[0], "DOOR32.SYS names no descriptor as its handle");
+}
+
+// A listen: line waits for its caller through the clock: the console says where, keys other than
+// Esc do nothing, and the wait ends when the caller is there.
+TEST(FossilTest, WaitsForTheCallerThroughTheClock) {
+  auto t = MakeTestDoor();
+  Door& d = t->door;
+  t->line->AwaitCallerUntil(30000, "127.0.0.1:2323");
+  t->keys->PushText("x", 1000);
+  std::string shown;
+  t->clock->SetInputWaiting([&] {
+    shown = d.host.screen->RowText(d.host.screen->CursorRow());
+    return false;
+  });
+  ASSERT_TRUE(FossilInit(d, 0));
+  EXPECT_EQ(shown.rfind("Waiting for a caller on 127.0.0.1:2323, Esc ends", 0), 0u) << shown;
+  // The caller's screen is repainted from the local one: the line does not stay there.
+  EXPECT_EQ(d.host.screen->RowText(d.host.screen->CursorRow()).find_first_not_of(' '), std::string::npos);
+  EXPECT_TRUE(t->line->IsOpen());
+  EXPECT_GE(t->clock->MonotonicMs(), 30000u);
+  EXPECT_LT(t->clock->MonotonicMs(), 31000u);
+  EXPECT_EQ(t->keys->Pending(), 0u);
+  EXPECT_EQ(t->line->Sent(), "");
+}
+
+TEST(FossilTest, EscOnTheConsoleEndsTheWaitAsABreak) {
+  auto t = MakeTestDoor();
+  t->line->AwaitCallerUntil(UINT64_MAX, "127.0.0.1:2323");
+  t->keys->Push(key::kEsc, 5000);
+  std::optional<int> code = RunUntilHalt(*t, [](Door& d) { FossilInit(d, 0); });
+  EXPECT_EQ(code, 255);
+  EXPECT_FALSE(t->line->IsOpen());
+  EXPECT_GE(t->clock->MonotonicMs(), 5000u);
+  const Screen& screen = *t->door.host.screen;
+  const std::string shown = screen.RowText(screen.CursorRow());
+  EXPECT_EQ(shown.rfind("Waiting for a caller on 127.0.0.1:2323, Esc ends", 0), 0u) << shown;
 }
 
 TEST(FossilTest, UnknownLineReportsItsReason) {

@@ -22,7 +22,7 @@ TEST(StartUpTest, WithoutExitInfoRunsTheLocalTestSession) {
   EXPECT_EQ(ses.minutes_left, 60);
   EXPECT_FALSE(ses.time_counting);
   EXPECT_TRUE(ses.ansi);
-  EXPECT_FALSE(ses.plain_text);
+  EXPECT_FALSE(ses.PlainText());
   EXPECT_EQ(ses.connect_speed, 0);
   EXPECT_FALSE(ses.remote);
   EXPECT_EQ(ses.screen_rows, 24);  // the screen's rows minus one
@@ -70,7 +70,7 @@ TEST(StartUpTest, ExitInfoFillsTheSession) {
   EXPECT_TRUE(ses.error_free);
   EXPECT_TRUE(ses.ansi);
   EXPECT_TRUE(ses.avatar);
-  EXPECT_FALSE(ses.plain_text);
+  EXPECT_FALSE(ses.PlainText());
   EXPECT_EQ(ses.limits.DailyTime(), 40);        // the record of security 20
   EXPECT_EQ(ses.download_limit, 9600 / 100 + 1);
   EXPECT_EQ(ses.node, 1);

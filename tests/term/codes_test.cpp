@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "term/output.h"
 #include "term/term_rig.h"
 
@@ -361,55 +359,6 @@ TEST(ControlK, FileNameShowsTheDisplayFileOfTheTextDirectory) {
   OutText(rig.d, "<\x0b!NEWS|>");
   EXPECT_EQ(rig.Sent(), "<FRESH NEWS>");
 }
-
-// Texts that show themselves again through a code: a language prompt that names itself, two that
-// name each other, a display file that names itself, a prompt file whose frame asks for itself,
-// and a long chain of different texts. Each is shown once, the code inside it that names a text already shown shows nothing, and the
-// text after the first code follows, instead of the door running out of stack.
-struct SelfShowingCase {
-  const char* name;
-  const char* text;
-  const char* shown;  // what the caller reads before "<end>"
-};
-
-void PrintTo(const SelfShowingCase& c, std::ostream* os) { *os << c.name; }
-
-// What the caller reads: the text without its ANSI sequences and carriage returns.
-std::string Readable(const std::string& sent) {
-  std::string text;
-  for (size_t i = 0; i < sent.size(); ++i) {
-    if (sent[i] == '\x1b') {
-      i = sent.find_first_of("ABCDHJKfmsu", i + 2);
-      if (i == std::string::npos) break;
-    } else if (sent[i] != '\r') {
-      text += sent[i];
-    }
-  }
-  return text;
-}
-
-class SelfShowingText : public ::testing::TestWithParam<SelfShowingCase> {};
-
-TEST_P(SelfShowingText, IsShownOnceAndTheTextGoesOn) {
-  TermRig rig(Emulation::kAnsi);
-  rig.Language({{0x00, "A\x0b]001"}, {0x00, "B\x0b]003"}, {0x00, "C\x0b]002"}, {0x00, "F\x0b]005"},
-                {0x00, "G\x0b]006"}, {0x00, "H\x0b]007"}, {0x00, "I\x0b]008"}, {0x00, "J"}});
-  rig.d.session.text_dir = rig.t->system_dir.string() + "/";
-  term_test::WriteFile(rig.t->system_dir / "LOOP.ASC", "D\x0b!LOOP|");
-  term_test::WriteFile(rig.t->system_dir / "PROMPTS" / "PROMPT.1", "1 NO 0 0\rE@Y001-001\r");
-  rig.t->line->Script("\r", 0);  // the prompt file ends after its first frame
-  OutText(rig.d, std::string(GetParam().text) + "<end>");
-  EXPECT_EQ(Readable(rig.Sent()), std::string(GetParam().shown) + "<end>");
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, SelfShowingText,
-                         ::testing::Values(SelfShowingCase{"LanguagePrompt", "\x0b]001", "A"},
-                                           SelfShowingCase{"TwoLanguagePrompts", "\x0b]002", "BC"},
-                                           SelfShowingCase{"DisplayFile", "\x0b!LOOP|", "D"},
-                                           SelfShowingCase{"PromptFile", "@Y001-001", "E"},
-                                           // Different texts inside each other stop at four deep.
-                                           SelfShowingCase{"LongChain", "\x0b]004", "FGHI"}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace veluna

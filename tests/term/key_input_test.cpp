@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/key_readers.h"
 #include "term/term_rig.h"
 
 namespace veluna {

@@ -29,7 +29,6 @@ inline const char* EmulationName(Emulation e) {
 inline void SetEmulation(Door& d, Emulation e) {
   d.session.ansi = e == Emulation::kAnsi || e == Emulation::kAnsiAvatar;
   d.session.avatar = e == Emulation::kAvatar || e == Emulation::kAnsiAvatar;
-  d.session.plain_text = e == Emulation::kPlain;
 }
 
 inline std::string Esc(std::string_view rest) { return "\x1b" + std::string(rest); }

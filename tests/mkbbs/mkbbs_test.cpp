@@ -136,7 +136,7 @@ TEST_P(SampleSessionTest, SessionHoldsTheSampleCaller) {
   EXPECT_EQ(ses.remote, c.options.caller_speed != 0);
   EXPECT_EQ(ses.ansi, c.ansi);
   EXPECT_EQ(ses.avatar, c.avatar);
-  EXPECT_EQ(ses.plain_text, !c.ansi && !c.avatar);
+  EXPECT_EQ(ses.PlainText(), !c.ansi && !c.avatar);
   EXPECT_EQ(ses.screen_rows, 24);
   EXPECT_EQ(ses.limits.Security(), kCallerSecurity);
   EXPECT_EQ(ses.limits.DailyTime(), 90);
@@ -399,7 +399,6 @@ std::array<Cell, Screen::kColumns * Screen::kMaxRows> Drawn(const std::string& b
   DoorSession& ses = t->door.session;
   ses.ansi = terminal == SampleTerminal::kAnsi;
   ses.avatar = terminal == SampleTerminal::kAvatar;
-  ses.plain_text = terminal == SampleTerminal::kPlain;
   DisplayFile(t->door, (t->sample->root / base).string());
   EXPECT_TRUE(t->error_lines.empty()) << t->error_lines.front();
   return t->door.host.screen->Cells();

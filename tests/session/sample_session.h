@@ -1,9 +1,12 @@
 #pragma once
 // A remote caller's session as the door holds it after start-up, with a value in every field the
 // drop files show, and small file helpers for the rig's directories.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,11 +92,25 @@ inline void FillSampleSession(TestDoor& t) {
   s.error_free = true;
   s.ansi = true;
   s.avatar = false;
-  s.plain_text = false;
   s.screen_rows = 24;
   s.minutes_left = 45;
   s.local_mode = false;
   t.door.host.line->Open();
 }
+
+// A test on the sample session, reading back what was left in the node's directory.
+class SampleSessionTest : public ::testing::Test {
+ protected:
+  SampleSessionTest() { FillSampleSession(*t); }
+  Door& d() { return t->door; }
+  std::string Node(const char* name) const { return ReadWhole(t->node_dir / name); }
+  bool NodeHas(const char* name) const { return std::filesystem::exists(t->node_dir / name); }
+  std::vector<std::string> Lines(const char* name) const {
+    bool well_formed = false;
+    return CrLfLines(Node(name), well_formed);
+  }
+
+  std::unique_ptr<TestDoor> t = MakeTestDoor();
+};
 
 }  // namespace veluna

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/sample_session.h"
+#include "session/sample_session.h"
 
 namespace veluna {
 namespace {
@@ -45,7 +45,7 @@ TEST_P(DorinfoTest, TwelveLines) {
   s.user.SetName(c.caller);
   s.connect_speed = c.connect_speed;
   s.error_free = c.error_free;
-  s.ansi = c.ansi, s.avatar = c.avatar, s.plain_text = !c.ansi && !c.avatar;
+  s.ansi = c.ansi, s.avatar = c.avatar;
   WriteDorinfo(d(), c.use_handle);
   EXPECT_EQ(Lines("DORINFO1.DEF"), c.lines) << c.title;
 }
@@ -95,7 +95,7 @@ TEST_F(DropFilesTest, DoorSysFiftyTwoLines) {
 TEST_F(DropFilesTest, DoorSysShowsPrinterScrollLockAndPlainText) {
   d().session.printer = true;
   t->keys->SetScrollLock(true);
-  d().session.ansi = false, d().session.plain_text = true;
+  d().session.ansi = false;
   d().session.error_free = false;
   d().session.connect_speed = 0;
   std::vector<std::string> expected = kDoorSys;

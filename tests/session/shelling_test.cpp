@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "runner/exec_swapped.h"
-#include "runner/sample_session.h"
+#include "session/sample_session.h"
 #include "session/records.h"
 
 namespace veluna {
@@ -15,21 +15,13 @@ namespace fs = std::filesystem;
 const std::string kBin = VELUNA_BIN_DIR;
 std::string Helper(const char* name) { return kBin + "/" + name; }
 
-class ShellingTest : public ::testing::Test {
+class ShellingTest : public SampleSessionTest {
  protected:
   ShellingTest() {
-    FillSampleSession(*t);
     LimitsRecord limits;
     limits.SetSecurity(50);
     limits.SetDailyTime(60);
     WriteWhole(t->system_dir / "LIMITS.RA", std::string(limits.bytes.begin(), limits.bytes.end()));
-  }
-  Door& d() { return t->door; }
-  std::string Node(const char* name) const { return ReadWhole(t->node_dir / name); }
-  bool NodeHas(const char* name) const { return fs::exists(t->node_dir / name); }
-  std::vector<std::string> Lines(const char* name) {
-    bool well_formed = false;
-    return CrLfLines(Node(name), well_formed);
   }
   ExitInfoRecord ExitInfoFile() {
     ExitInfoRecord e;
@@ -38,8 +30,6 @@ class ShellingTest : public ::testing::Test {
     std::copy_n(bytes.begin(), std::min(bytes.size(), ExitInfoRecord::kSize), e.bytes.begin());
     return e;
   }
-
-  std::unique_ptr<TestDoor> t = MakeTestDoor();
 };
 
 struct MacroCase {
@@ -212,37 +202,6 @@ TEST_F(ShellingTest, RunProgramRunsTheProgramAndNothingElse) {
   EXPECT_FALSE(NodeHas("EXITINFO.BBS"));
   EXPECT_EQ(d().session.time_adjustment, 5);
   EXPECT_EQ(t->line->SetLineCalls(), 0);
-}
-
-TEST_F(ShellingTest, ShellToDosWritesAllFilesRunsTheProcessorAndDeletesExitInfo) {
-  t->env->Set("COMSPEC", Helper("exitinfo_edit") + " 1293 77 >seen.txt");
-  d().host.screen->SetWindow(1, 1, 80, 23);
-  ShellToDos(d());
-
-  EXPECT_EQ(Node("seen.txt"), "45\n");
-  EXPECT_FALSE(NodeHas("EXITINFO.BBS"));
-  EXPECT_EQ(Lines("DOOR.SYS").size(), 52u);
-  std::vector<std::string> dorinfo = Lines("DORINFO1.DEF");
-  ASSERT_EQ(dorinfo.size(), 12u);
-  EXPECT_EQ(dorinfo[6], "Ilse");
-  EXPECT_NE(t->line->Sent().find("Sysop shelled to DOS, please wait..."), std::string::npos);
-  EXPECT_EQ(d().host.screen->RowText(1).substr(0, 21), " \xFE Shelling to DOS...");
-  const Screen& screen = *d().host.screen;
-  EXPECT_EQ(screen.WindowTop(), 1);
-  EXPECT_EQ(screen.WindowBottom(), 23);
-  EXPECT_EQ(d().session.minutes_left, 45);  // the shell does not re-read the session
-}
-
-TEST_F(ShellingTest, ShellToDosInALocalSessionOnlyRunsTheProcessor) {
-  d().session.local_mode = true;
-  d().session.remote = false;
-  d().session.user.SetName("Sysop");
-  t->env->Set("COMSPEC", Helper("print_args") + " shelled >seen.txt");
-  ShellToDos(d());
-  EXPECT_EQ(Node("seen.txt"), "shelled\n");
-  EXPECT_FALSE(NodeHas("DOOR.SYS"));
-  EXPECT_FALSE(NodeHas("DORINFO1.DEF"));
-  EXPECT_EQ(t->line->Sent(), "");
 }
 
 }  // namespace

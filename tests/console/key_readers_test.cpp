@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "term/output.h"
 #include "term/term_rig.h"
 
 namespace veluna {
@@ -84,27 +83,6 @@ TEST(GetKey, WithoutAKeyReturnsEmptyAfterTheTimeKeeping) {
   EXPECT_FALSE(event.local);
   EXPECT_EQ(rig.d.session.last_time_check_minute, 14 * 60 + 30);
   EXPECT_EQ(rig.t->clock->MonotonicMs(), 0u);
-}
-
-TEST(WaitKey, GivesIdleTurnsAndFlushesTheLineWhileWaiting) {
-  TermRig rig;
-  OutText(rig.d, "PROMPT");
-  rig.t->line->Script("y", 1000);
-  KeyEvent event;
-  WaitKey(rig.d, event);
-  EXPECT_EQ(event.character, 'y');
-  // Each empty read gave one idle turn of the clock, and the prompt left before the wait.
-  EXPECT_EQ(rig.t->clock->MonotonicMs(), 1000u);
-  EXPECT_EQ(rig.t->clock->IdleCalls(), 1000u / kIdleTurnMs);
-  EXPECT_EQ(rig.t->line->Sent(), "PROMPT");
-}
-
-TEST(WaitForEnter, IgnoresOtherKeys) {
-  TermRig rig;
-  rig.t->line->Script("abc", 10);
-  rig.t->keys->Push(key::kEnter, 500);
-  WaitForEnter(rig.d);
-  EXPECT_EQ(rig.t->clock->MonotonicMs(), 500u);
 }
 
 }  // namespace

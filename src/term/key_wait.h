@@ -1,0 +1,29 @@
+#pragma once
+// The waits for a key that every layer above the line may use. Each read is one turn of the key
+// readers the console registered in d.hooks (time keeping, one key event, the sysop's hot keys),
+// so the sysop's keys and the time checks keep working while any part of the door waits.
+#include "term/key_input.h"
+
+namespace veluna {
+
+struct Door;
+
+// Milliseconds of one idle turn: short, so keys still answer at once.
+constexpr int kIdleTurnMs = 10;
+
+// One turn of the registered key readers; the bare key event while none are registered. Never
+// waits: an empty event means no key.
+void PollKey(Door& d, KeyEvent& event);
+
+// Shows the sysop what the screen holds now; a timed wait that is no idle turn calls it first.
+void RefreshSysopScreen(Door& d);
+// Shows the sysop the screen and lets the clock wait a short moment (the line is flushed there).
+// A loop that polls for a key gives this turn after each empty event, so a waiting door uses no
+// CPU.
+void IdleTurn(Door& d);
+// PollKey until a key arrives, with an idle turn after every empty read.
+void WaitKey(Door& d, KeyEvent& event);
+// WaitKey until a key with character 13 (Enter) arrives.
+void WaitForEnter(Door& d);
+
+}  // namespace veluna

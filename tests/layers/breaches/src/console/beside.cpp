@@ -1,0 +1,2 @@
+// Folders of equal rank.
+#include "message/message_base.h"

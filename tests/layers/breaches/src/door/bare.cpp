@@ -1,0 +1,2 @@
+// A header that names no folder.
+#include "helpers.h"

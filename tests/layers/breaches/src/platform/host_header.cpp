@@ -1,0 +1,3 @@
+// The host layer itself may.
+#include <termios.h>
+#include <unistd.h>

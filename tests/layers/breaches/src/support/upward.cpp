@@ -1,0 +1,3 @@
+// A lower layer reaching up.
+#include "session/exit.h"
+#include "support/helpers.h"

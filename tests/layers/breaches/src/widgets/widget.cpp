@@ -1,0 +1,2 @@
+// A folder without a rank.
+#include "support/helpers.h"
