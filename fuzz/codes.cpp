@@ -4,7 +4,6 @@
 
 #include "door/program_flow.h"
 #include "rig/fuzz_door.h"
-#include "session/start_up.h"
 #include "term/output.h"
 
 namespace {
@@ -20,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (end != std::string_view::npos) veluna::WriteFuzzFile(t->sample->language_file, input.substr(end + 1));
   veluna::ScriptEnterKeys(*t);
   veluna::RunUntilHalt(*t, [text](veluna::Door& d) {
-    veluna::InitDoorEnvironment(d);
-    veluna::StartPagingDoor(d);
+    veluna::StartVeluna(d);
     veluna::OutText(d, text);
   });
   return 0;

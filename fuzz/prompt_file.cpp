@@ -1,7 +1,6 @@
 // Prompt files: the input is PROMPTS\PROMPT.1 of the sample BBS, played until the caller's Enter.
 #include "door/program_flow.h"
 #include "rig/fuzz_door.h"
-#include "session/start_up.h"
 #include "term/prompt_file.h"
 
 namespace {
@@ -14,8 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   veluna::WriteFuzzFile(t->system_dir / "PROMPTS" / "PROMPT.1", veluna::InputBytes(data, size));
   veluna::ScriptEnterKeys(*t);
   veluna::RunUntilHalt(*t, [](veluna::Door& d) {
-    veluna::InitDoorEnvironment(d);
-    veluna::StartPagingDoor(d);
+    veluna::StartVeluna(d);
     veluna::ShowPrompt(d, 1, false, 0);
   });
   return 0;

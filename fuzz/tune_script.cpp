@@ -4,7 +4,6 @@
 #include "door/program_flow.h"
 #include "door/tune_script.h"
 #include "rig/fuzz_door.h"
-#include "session/start_up.h"
 
 namespace {
 constexpr size_t kMaxInput = 4096;
@@ -21,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.Open(*d.host.files, *d.host.clock, tune) != 0) return;
     veluna::PlayTuneScript(d, file, true);
     file.Close();
-    veluna::InitDoorEnvironment(d);
-    veluna::StartPagingDoor(d);
+    veluna::StartVeluna(d);
     veluna::PageSysop(d, tune, kPageSeconds);
   });
   return 0;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "door/program_flow.h"
-#include "session/start_up.h"
 
 namespace veluna {
 
@@ -118,8 +117,7 @@ void ScriptCallerBytes(TestDoor& t, std::string_view input) {
 
 void RunDoor(TestDoor& t) {
   RunUntilHalt(t, [](Door& d) {
-    InitDoorEnvironment(d);
-    StartPagingDoor(d);
+    StartVeluna(d);
     RunPageDialogue(d);
     FinishDoor(d);
   });

@@ -39,8 +39,8 @@ void ScriptEnterKeys(TestDoor& t);
 // minutes of the clock, and the carrier drops a while after the last byte.
 void ScriptCallerBytes(TestDoor& t, std::string_view input);
 
-// The door's main line after the host is made: environment, session, dialogue and finish. The
-// door's own signal handlers stay out, so the fuzzer's sanitizers see every fault.
+// The door's main line after the host is made: start, dialogue and finish. The door's own signal
+// handlers stay out, so the fuzzer's sanitizers see every fault.
 void RunDoor(TestDoor& t);
 
 }  // namespace veluna
