@@ -48,7 +48,7 @@ for name in $targets; do
   fi
 done
 
-echo "fuzz: $(echo $targets | wc -w) targets, $seconds s each, $jobs at a time"
+echo "fuzz:" $targets "($seconds s each, $jobs at a time)"
 printf '%s\n' $targets | xargs -P "$jobs" -I{} sh "$0" --one {}
 
 failed=0
