@@ -270,7 +270,7 @@ TEST(TtyConsoleTest, WhatTheScreenHoldsAtTheEndStaysOnTheTerminal) {
   close(master);
   fs::remove_all(dir);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  const size_t line = output.rfind("CONFIG.RA NOT FOUND");
+  const size_t line = output.rfind("/system/config.ra NOT FOUND");
   ASSERT_NE(line, std::string::npos) << output;
   EXPECT_NE(output.rfind("! ERROR 002 : ", line), std::string::npos);
   const size_t main_screen = output.rfind("\033[?1049l");  // xterm's way back from the alternate screen

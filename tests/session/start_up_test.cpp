@@ -262,7 +262,7 @@ TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
   const Case cases[] = {
       {"RA unset", [](TestDoor& t) { t.env->Set("RA", ""); }, "! Please set RA-Environment-Variable"},
       {"no CONFIG.RA", [](TestDoor& t) { std::filesystem::remove(t.system_dir / "CONFIG.RA"); },
-       "CONFIG.RA NOT FOUND"},
+       "/system/config.ra NOT FOUND"},
       {"short SYSINFO.BBS", [](TestDoor& t) { WriteText(t.system_dir / "SYSINFO.BBS", "x"); },
        "READING "},
   };
@@ -282,8 +282,8 @@ TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
 TEST(StartUpTest, MissingLanguageOrLimitsIsReportedAndTheDoorGoesOn) {
   // What is left of the two records: the language's name, the limits' daily time and column.
   struct Case { const char* file; const char* shown; const char* language; uint16_t daily, download; };
-  const Case cases[] = {{"LANGUAGE.RA", "LANGUAGE.RA NOT FOUND", "", 40, 97},
-                        {"LIMITS.RA", "LIMITS.RA NOT FOUND", "English", 0, 0}};
+  const Case cases[] = {{"LANGUAGE.RA", "/system/language.ra NOT FOUND", "", 40, 97},
+                        {"LIMITS.RA", "/system/LIMITS.RA NOT FOUND", "English", 0, 0}};
   for (const Case& c : cases) {
     Started s = Start({}, true, {}, [&c](TestDoor& t) { std::filesystem::remove(t.system_dir / c.file); });
     ASSERT_FALSE(s.code.has_value()) << c.file;
