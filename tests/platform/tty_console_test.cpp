@@ -244,7 +244,7 @@ std::string ReadUntilEnd(int master) {
 
 // The door on the sysop's terminal, without CONFIG.RA: its red line is what the sysop is left
 // with, so it is written after the terminal has left the screen the door drew on.
-TEST(TtyConsoleTest, WhatTheScreenHoldsAtTheEndStaysOnTheTerminal) {
+TEST(TtyConsoleTest, ErrorLineIsWrittenAfterTheDoorsScreenIsGone) {
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "veluna-tty-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
