@@ -120,5 +120,31 @@ TEST_F(ShellPane, StartUpFailureIsTheLastThingShownAboveThePrompt) {
   EXPECT_FALSE(StartsInLightRed(coloured[error_row + 1])) << coloured[error_row + 1];
 }
 
+// Alt-J: the shell runs on the sysop's terminal below the door's note, which says how to come
+// back; exit there gives the terminal back to the door, status rows and all.
+class ShellOnTheTerminal : public tmux::PaneDoor {};
+
+TEST_F(ShellOnTheTerminal, ShowsTheNoteAndExitComesBack) {
+  Start({{"COMSPEC", "/bin/sh"}, {"PS1", "shell$ "}});
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  pane_->Keys({"M-j"});
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
+    for (size_t row = 1; row + 3 < rows.size(); ++row) {
+      if (rows[row] == " \u25A0 Shelling to DOS...") {
+        return rows[row + 1] == "   Type exit to come back to the door." && rows[row + 2] == "" &&
+               rows[row + 3] == "shell$";
+      }
+    }
+    return false;
+  })) << Shown();
+  EXPECT_TRUE(WaitForCaller("Sysop shelled to DOS, please wait...")) << caller_.Received();
+  pane_->Literal("exit");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  EXPECT_TRUE(rows_[1].find("Shelling to DOS") == std::string::npos) << Shown();
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n") << Shown();
+}
+
 }  // namespace
 }  // namespace veluna
