@@ -35,7 +35,7 @@ inline constexpr FieldPosition kPageBar = {16, 13};
 inline constexpr int kPageBarLength = 50;
 inline constexpr FieldPosition kMenu = {26, 12};
 inline constexpr int kMenuWidth = 30;
-inline constexpr FieldPosition kPasswordField = {31, 13};
+inline constexpr FieldPosition kPasswordField = {28, 13};
 inline constexpr int kPasswordLength = 20;
 // Written over the password field when the password is wrong; the field's box holds it too.
 inline constexpr std::string_view kWrongPassword = "That is not the password.";
