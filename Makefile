@@ -1,5 +1,5 @@
 # Top-level driver: `make test` sets up a fresh Debian machine, builds and runs every test.
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace zlib1g-dev lrzsz
 # Node.js may come from another package source that bundles npm; only a missing one is installed.
 NODE_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc)
