@@ -65,9 +65,8 @@ You are its caller, at the sysop's keyboard:
   - the menu: cursor keys or 8/2 and Enter; the emergency password is $password
 TEXT
 fi
-if [ "$(tput lines 2>/dev/null || echo 25)" -lt 25 ] || [ "$(tput cols 2>/dev/null || echo 80)" -lt 80 ]; then
-  echo "This terminal is smaller than 80 x 25: make it larger, or the sysop's status"
-  echo "lines at the bottom stay hidden."
+if [ "$(tput cols 2>/dev/null || echo 80)" -lt 80 ]; then
+  echo "This terminal is narrower than 80 columns: make it wider to see the door."
 fi
 cat <<TEXT
 The logs, afterwards:

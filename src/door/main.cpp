@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "  VELUNA_LINE         the caller's line: stdio, fd:N, tty:DEVICE or\n"
     "                      listen:HOST:PORT, optionally followed by ,telnet and ,utf8\n"
     "                      (default: DOOR32.SYS of the node, else the COM port)\n"
-    "  VELUNA_CONSOLE      the sysop's console: tty or none\n"
+    "  VELUNA_CONSOLE      the sysop's console: tty, none or socket:PATH, which\n"
+    "                      veluna-console PATH attaches a terminal to\n"
     "  VELUNA_SPEAKER      none, pcspkr, console, alsa, bell, wav:FILE or auto\n"
     "  VELUNA_PAGE_NOTIFY  a program told of a page that no console shows\n"
     "veluna --version prints its version.\n";
