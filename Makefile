@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 # Programs of other authors the tests read our files with, unpacked here (not installed).
 PEERS ?= .peers
 
-.PHONY: all deps peers test asan fuzz bench demo demo-listen clean
+.PHONY: all deps peers test asan fuzz bench demo-build demo demo-listen clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
@@ -68,11 +68,23 @@ fuzz: deps
 bench: deps all
 	for b in $(BUILD)/bin/*_bench; do $$b; done
 
-demo: deps all
-	BUILD=$(BUILD) sh scripts/demo.sh
+# The demo's programs, built quietly: the output of the set-up and the build goes to a log file,
+# and only when one fails do its errors come to the terminal.
+DEMO_LOG = $(BUILD)/demo-build.log
+demo-build:
+	@mkdir -p $(BUILD)
+	@echo "Building veluna; the build's output goes to $(DEMO_LOG)"
+	@{ $(MAKE) --no-print-directory deps && \
+	   cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	   cmake --build $(BUILD) -j$(JOBS) --target veluna veluna-mkbbs tuneplay; } >$(DEMO_LOG) 2>&1 || \
+	 { grep -E -A3 ': (fatal )?error|CMake Error|Missing packages' $(DEMO_LOG) | head -n 60; \
+	   echo "The build failed; all of its output is in $(DEMO_LOG)"; exit 1; }
 
-demo-listen: deps all
-	BUILD=$(BUILD) sh scripts/demo.sh --listen
+demo: demo-build
+	@BUILD=$(BUILD) sh scripts/demo.sh
+
+demo-listen: demo-build
+	@BUILD=$(BUILD) sh scripts/demo.sh --listen
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
