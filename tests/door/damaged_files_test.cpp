@@ -47,7 +47,7 @@ struct Outcome {
   int code = 0;
   bool exit_info = true;  // EXITINFO.BBS written back
   bool saved = true;      // the caller's letter is in the area's base
-  // Part of what the sysop is shown; "" nothing at all; null: not looked at.
+  // Part of what the sysop is shown, in capitals; "" nothing at all; null: not looked at.
   const char* shown = "";
   bool any = false;  // garbage that leads anywhere: only that the door ends and leaves whole files
 };
@@ -347,7 +347,8 @@ TEST_P(DamagedFileTest, DoorEndsAsTheBbsExpectsAndLeavesWholeFiles) {
   if (want.shown != nullptr && *want.shown == '\0') {
     EXPECT_EQ(ErrorLines(*t), "");
   } else if (want.shown != nullptr) {
-    EXPECT_NE(ErrorLines(*t).find(want.shown), std::string::npos);
+    // Host paths are shown in their own letter case.
+    EXPECT_NE(UpperText(ErrorLines(*t)).find(want.shown), std::string::npos);
   }
 }
 
