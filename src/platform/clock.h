@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace veluna {
@@ -13,6 +14,20 @@ struct LocalTime {
   int weekday = 0;  // 0 = Sunday
 };
 
+// The descriptors a wait watches: the caller's line (or the socket where it waits for its caller)
+// and the sysop's console.
+struct WatchedDescriptors {
+  std::vector<int> caller;
+  std::vector<int> console;
+};
+
+// What wakes a wait for input besides its time, a hang-up of a watched descriptor and a signal
+// that ends the door: input from either side, or from the console only (the sysop's own
+// dialogues, which leave the caller's bytes waiting in the line).
+enum class WakeOn { kAnyInput, kConsoleInput };
+
+// Every wait ends early once a signal that ends the door has come (signals.h), and when a watched
+// descriptor hangs up: the caller's line or the console has gone.
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -21,24 +36,32 @@ class Clock {
   // Waits up to ms milliseconds; the real clock returns early when a watched descriptor has input.
   // Before waiting, the hook runs (the line flushes its output there).
   virtual void Idle(int ms) = 0;
+  // One turn of a loop that polls for input: the real clock sleeps until the monotonic time
+  // until_ms or the input `wake` names, as nothing changes between two turns without input;
+  // a clock of virtual time lets one turn of turn_ms pass, as Idle(turn_ms) does.
+  virtual void IdleUntil(uint64_t /*until_ms*/, int turn_ms, WakeOn /*wake*/) { Idle(turn_ms); }
   // Waits the whole ms milliseconds, whatever input arrives meanwhile: a timed delay, a tone's
   // length, a lock's retry. The hook runs first, as for Idle.
   virtual void Pause(int ms) = 0;
   void SetBeforeIdle(std::function<void()> hook) { before_idle_ = std::move(hook); }
   // Asked at every wait for the descriptors to watch, so they may come and go between waits
   // (a caller who connects, an attach console's client).
-  using WatchSource = std::function<void(std::vector<int>& fds)>;
+  using WatchSource = std::function<void(WatchedDescriptors& fds)>;
   void SetWatchSource(WatchSource source) { watch_source_ = std::move(source); }
+  // Whether a wait has ended early because a watched descriptor hung up, since the last call:
+  // the time check then looks at the carrier at once.
+  bool TakeHangUp() { return std::exchange(hung_up_, false); }
 
  protected:
   void BeforeIdle() { if (before_idle_) before_idle_(); }
-  std::vector<int> WatchedDescriptors() const {
-    std::vector<int> fds;
+  WatchedDescriptors Watched() const {
+    WatchedDescriptors fds;
     if (watch_source_) watch_source_(fds);
     return fds;
   }
   std::function<void()> before_idle_;
   WatchSource watch_source_;
+  bool hung_up_ = false;
 };
 
 std::unique_ptr<Clock> MakeRealClock();

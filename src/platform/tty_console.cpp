@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -49,16 +50,27 @@ struct TtySession {
   bool redraw_all = true;  // after a resize or a child program, nothing on the terminal is known
   std::map<int, uint16_t> extra_codes;
   std::string parting_text;  // written once the terminal is given back
+  bool gone = false;         // the terminal has hung up: nothing is read or drawn any more
 
   ~TtySession() {
+    if (tty != nullptr) SetConsoleTerminal(-1);
     if (screen != nullptr) {
       endwin();
       delscreen(screen);
     }
     if (tty != nullptr) {
-      std::fputs(parting_text.c_str(), tty);
+      if (!gone) std::fputs(parting_text.c_str(), tty);
       std::fclose(tty);
     }
+  }
+
+  // A terminal that has hung up reads as ready for ever and gives nothing; it stays gone.
+  bool Gone() {
+    if (!gone) {
+      pollfd check{fileno(tty), POLLIN, 0};
+      gone = ::poll(&check, 1, 0) > 0 && (check.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    return gone;
   }
 };
 
@@ -124,6 +136,7 @@ class TtyDisplay : public Display {
 
   void Refresh(const Screen& screen) override {
     last_screen_ = &screen;
+    if (s_->gone) return;
     if (!s_->redraw_all && screen.Version() == drawn_version_) return;
     bool everything = s_->redraw_all || screen.Rows() != drawn_rows_;
     if (everything) {
@@ -147,14 +160,18 @@ class TtyDisplay : public Display {
     drawn_version_ = screen.Version();
   }
 
-  bool Attached() const override { return true; }
-  void Bell() override { beep(); }
+  bool Attached() const override { return !s_->gone; }
+  void Bell() override {
+    if (!s_->gone) beep();
+  }
   void Suspend() override {
+    if (s_->gone) return;
     def_prog_mode();
     endwin();
   }
 
   void Resume() override {
+    if (s_->gone) return;
     reset_prog_mode();
     s_->redraw_all = true;
   }
@@ -185,7 +202,7 @@ class TtyKeyboard : public Keyboard {
       : s_(std::move(session)), machine_scroll_lock_(fileno(s_->tty)) {}
 
   bool KeyPressed() override {
-    if (keys_.empty()) ReadTerminal();
+    if (keys_.empty() && !s_->Gone()) ReadTerminal();
     return !keys_.empty();
   }
 
@@ -198,7 +215,9 @@ class TtyKeyboard : public Keyboard {
 
   bool ScrollLock() override { return scroll_lock_ || machine_scroll_lock_.On(); }
 
-  int Descriptor() const override { return fileno(s_->tty); }
+  int Descriptor() const override { return s_->gone ? -1 : fileno(s_->tty); }
+
+  bool Gone() override { return s_->Gone(); }
 
  private:
   void ReadTerminal() {
@@ -298,6 +317,7 @@ bool OpenTtyConsole(TtyConsole& out, std::string& error) {
     return false;
   }
   set_term(session->screen);
+  SetConsoleTerminal(fileno(session->tty));
   set_escdelay(kEscapeDelayMs);
   raw();
   noecho();

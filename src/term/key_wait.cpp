@@ -5,6 +5,10 @@
 
 namespace veluna {
 
+namespace {
+constexpr int kLocalTurnMs = 1000;
+}  // namespace
+
 void PollKey(Door& d, KeyEvent& event) {
   if (d.hooks.key_readers) {
     d.hooks.key_readers(d, event);
@@ -20,6 +24,11 @@ void RefreshSysopScreen(Door& d) {
 void IdleTurn(Door& d) {
   RefreshSysopScreen(d);
   d.host.clock->Idle(kIdleTurnMs);
+}
+
+void LocalIdleTurn(Door& d) {
+  RefreshSysopScreen(d);
+  d.host.clock->IdleUntil(d.host.clock->MonotonicMs() + kLocalTurnMs, kIdleTurnMs, WakeOn::kConsoleInput);
 }
 
 void WaitKey(Door& d, KeyEvent& event) {

@@ -21,6 +21,10 @@ void RefreshSysopScreen(Door& d);
 // A loop that polls for a key gives this turn after each empty event, so a waiting door uses no
 // CPU.
 void IdleTurn(Door& d);
+// The idle turn of the sysop's own dialogues, which read the local keyboard only: a local key, a
+// hang-up or an end signal wakes it, the caller's keys stay in the line, and it takes at most a
+// second, so the carrier is looked at as often as the time check would.
+void LocalIdleTurn(Door& d);
 // PollKey until a key arrives, with an idle turn after every empty read.
 void WaitKey(Door& d, KeyEvent& event);
 // WaitKey until a key with character 13 (Enter) arrives.

@@ -4,6 +4,7 @@
 #include "session/exit.h"
 #include "session/fossil.h"
 #include "session/time_limits.h"
+#include "session/wait_ends.h"
 #include "support/halt.h"
 #include "support/helpers.h"
 #include "term/online_message.h"
@@ -63,11 +64,13 @@ void PeriodicChecks(Door& d) {
 
 }  // namespace
 
+// A wait that a hang-up of the line or the console cut short brings the periodic checks at once.
 void CheckTimeLeft(Door& d) {
-  CheckBreak(d);
+  CheckEnds(d);
   const int now = MinuteOfDay(d.host.clock->Now());
   if (now != d.session.last_time_check_minute) CountMinutes(d, now);
-  if (TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
+  const bool hung_up = d.host.clock->TakeHangUp();
+  if (hung_up || TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
 }
 
 }  // namespace veluna

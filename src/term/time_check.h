@@ -6,7 +6,7 @@ namespace veluna {
 
 struct Door;
 
-// Called before every key read (also where a sysop's break ends the door, exit code 255).
+// Called before every key read; the ends of every wait are taken there too (session/wait_ends.h).
 void CheckTimeLeft(Door& d);
 
 }  // namespace veluna
