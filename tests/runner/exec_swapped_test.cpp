@@ -309,10 +309,12 @@ TEST_F(ExecSwappedTest, ATerminalLineGetsBackItsSettingsAfterTheChild) {
   close(master);
 }
 
+// The child runs in a process group of its own: what the terminal sends its foreground group
+// reaches the child and not the door.
 TEST_F(ExecSwappedTest, InterruptsFromTheSharedTerminalAreTheChildsAlone) {
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  EXPECT_EQ(Exec(Helper("interrupt_parent"), ""), 0);  // the door is still here to see it
+  EXPECT_EQ(Exec(Helper("interrupt_group"), ""), 0);  // the door is still here to see it
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
