@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "rig/test_processes.h"
 
 extern char** environ;
 
@@ -26,9 +27,11 @@ namespace veluna::tmux {
 
 constexpr int kWaitMs = 20000;
 
-// Runs a program with its arguments, no shell; gives its standard output. A program that leaves a
-// server behind (tmux's first command) must not keep the pipe: `output` false sends it nowhere.
-inline std::string Run(const std::vector<std::string>& args, int* status = nullptr, bool output = true) {
+// Runs a program with its arguments, no shell, with `settings` ("NAME=value") added to its
+// environment; gives its standard output. A program that leaves a server behind (tmux's first
+// command) must not keep the pipe: `output` false sends it nowhere.
+inline std::string Run(const std::vector<std::string>& args, int* status = nullptr, bool output = true,
+                       const std::vector<std::string>& settings = {}) {
   int out[2];
   if (::pipe(out) != 0) return "";
   posix_spawn_file_actions_t actions;
@@ -45,8 +48,13 @@ inline std::string Run(const std::vector<std::string>& args, int* status = nullp
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = settings;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
@@ -87,19 +95,28 @@ inline size_t CountColumns(const std::string& text) {
   return n;
 }
 
-// One tmux server of its own, with one pane of 80 columns running the door.
+// One tmux server of its own, with one pane of 80 columns running the door. The server and all
+// that runs in it carry the marks of the test's processes: what the end of the server leaves
+// running (a door that goes on without its console) is ended with it.
 class Pane {
  public:
   Pane(std::string server, int rows) : server_(std::move(server)), rows_(rows) {}
-  ~Pane() { Tmux({"kill-server"}); }
+  ~Pane() {
+    Tmux({"kill-server"});
+    processes_.EndAll();
+  }
 
   bool Start(const std::string& command) {
     int status = -1;
     Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", "80", "-y", std::to_string(rows_),
          command},
-        &status, false);
+        &status, false, processes_.Settings());
     return status == 0;
   }
+  // The pane's terminal goes away, as when its window is closed: the door's console hangs up.
+  void Kill() { Tmux({"kill-server"}); }
+  // The processes started in the pane that still run (the door, the shell around it).
+  std::vector<pid_t> Running() const { return processes_.Running(); }
   void Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"send-keys", "-t", "door"};
     args.insert(args.end(), keys.begin(), keys.end());
@@ -125,6 +142,7 @@ class Pane {
   }
   std::string server_;
   int rows_;
+  TestProcesses processes_;
 };
 
 // The caller's end of the line; what the door sent is kept.
