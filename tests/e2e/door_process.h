@@ -298,6 +298,16 @@ class DoorProcess {
   }
   const std::string& Received() const { return received_; }
 
+  // Lets ms milliseconds pass reading what the door sends its caller and its terminal, so its
+  // output never backs up meanwhile.
+  void Pump(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ReadSome(until)) {
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() > 0) DrainTerminal(static_cast<int>(left.count()));
+  }
+
   // Reads what the door shows on its own terminal (DoorStart::sysop_terminal) until `text` has
   // come after `from`; false when it did not come in time.
   bool WaitOnConsole(const std::string& text, size_t from = 0) {
