@@ -199,7 +199,8 @@ class PaneDoor : public testing::Test {
   }
 
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
-  // unless the session is a local one, which waits for none.
+  // unless the session is a local one, which waits for none. The pane's shell outlives the end
+  // of its terminal, to write the exit code of a door that goes on without it.
   void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
@@ -208,7 +209,7 @@ class PaneDoor : public testing::Test {
     std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";
-    const std::string command = "cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
+    const std::string command = "trap '' HUP; cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
                                 bbs_->layout.door_program.string() + "'; echo $? > '" + exit_file_ + "'";
     ASSERT_TRUE(pane_->Start(command));
     if (!caller) return;
