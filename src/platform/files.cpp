@@ -605,13 +605,17 @@ int Files::GetFileTime(std::string_view name, DiskTime& time) const {
 }
 
 int Files::SetFileTime(std::string_view name, const DiskTime& time) const {
-  std::string path;
-  if (int error = Resolve(name, path)) return error;
   struct tm t = {};
   t.tm_year = time.year - 1900, t.tm_mon = time.month - 1, t.tm_mday = time.day;
   t.tm_hour = time.hour, t.tm_min = time.minute, t.tm_sec = time.second;
   t.tm_isdst = -1;
-  struct timespec times[2] = {{0, UTIME_OMIT}, {::mktime(&t), 0}};
+  return SetFileUnixTime(name, ::mktime(&t));
+}
+
+int Files::SetFileUnixTime(std::string_view name, int64_t seconds) const {
+  std::string path;
+  if (int error = Resolve(name, path)) return error;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return MissingError(errno, path);
   return 0;
 }

@@ -136,6 +136,8 @@ class Files {
   int RemoveDirectory(std::string_view name) const;
   int GetFileTime(std::string_view name, DiskTime& time) const;
   int SetFileTime(std::string_view name, const DiskTime& time) const;
+  // The modification time as seconds since 1970 (UTC), exactly as a peer sent it.
+  int SetFileUnixTime(std::string_view name, int64_t seconds) const;
   uint64_t FreeSpace(std::string_view directory) const;  // bytes; 0 when unknown
 
   void SetDiskFaults(std::shared_ptr<DiskFaults> faults) { faults_ = std::move(faults); }

@@ -44,6 +44,12 @@ class RealClock : public Clock {
   // Input does not shorten it, nor a signal that leaves the door running.
   void Pause(int ms) override { Wait(MonotonicMs() + static_cast<uint64_t>(std::max(ms, 0)), Watch::kHangUps); }
 
+  void PauseMicroseconds(int us) override {
+    struct timespec wait = {0, static_cast<long>(std::max(us, 0)) * 1000};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
  private:
   enum class Watch { kAnyInput, kConsoleInput, kHangUps };
 

@@ -80,7 +80,7 @@ ChildWatch EndsOfTheDoor(Door& d, Line* line) {
   const bool console_there = keyboard && !keyboard->Gone();
   ChildWatch watch;
   if (line) watch.hang_ups.push_back(line->Descriptor());
-  if (console_there) watch.hang_ups.push_back(keyboard->Descriptor());
+  if (console_there) keyboard->Descriptors(watch.hang_ups);
   watch.must_end = [line, keyboard, console_there] {
     return EndSignalled() || (line && !line->Carrier()) || (console_there && keyboard->Gone());
   };

@@ -58,8 +58,8 @@ bool AwaitCaller(Door& d, Line& line) {
   if (where.empty()) return false;
   Screen& screen = *d.host.screen;
   screen.Write("\rWaiting for a caller on " + where + ", Esc ends");
-  if (d.host.display) d.host.display->Refresh(screen);
   while (!line.Open()) {
+    if (d.host.display) d.host.display->Refresh(screen);  // also for a console that attaches meanwhile
     if (line.AwaitedAt().empty()) return false;
     CheckBreak(d);
     if (HangUpSignalled() || (!d.session.console_gone && d.host.keyboard->Gone())) Halt(d, exit_code::kBreak);
@@ -94,9 +94,7 @@ void WatchInput(Door& d) {
     if (d.host.line) {
       if (int fd = d.host.line->Descriptor(); fd >= 0) fds.caller.push_back(fd);  // or its listening socket
     }
-    if (d.host.keyboard) {
-      if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.console.push_back(fd);
-    }
+    if (d.host.keyboard) d.host.keyboard->Descriptors(fds.console);
   });
   d.host.clock->SetBeforeIdle([&d] {
     if (d.host.line) d.host.line->Flush();

@@ -107,9 +107,11 @@ int TryLockRegion(SharedFile& f, uint32_t offset, uint32_t length, LockAction ac
 int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAction action) {
   int result = 0;
   int attempts = 0;
+  // The wait goes before a retry, never after the attempt that got the lock: a lock held through
+  // half a second of waiting makes every other node's attempts fail in turn.
   do {
-    result = TryLockRegion(f, offset, length, action);
     if (attempts != 0) d.host.clock->Pause(kLockRetryMs);
+    result = TryLockRegion(f, offset, length, action);
     ++attempts;
   } while (result > 1 && attempts < kLockAttempts);
   // 1 was DOS's "invalid function": no sharing support loaded, which counts as success.

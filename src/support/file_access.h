@@ -45,8 +45,8 @@ enum class LockAction : uint8_t { kLock = 0, kUnlock = 1 };
 
 // One attempt: 0, or the DOS error code (33 when another process holds the range).
 int TryLockRegion(SharedFile& f, uint32_t offset, uint32_t length, LockAction action);
-// Up to 20 attempts, 500 ms apart (the wait also follows each later attempt that succeeds).
-// 0, or the error code of the last attempt. Reports nothing.
+// Up to 20 attempts, each retry after 500 ms. 0, or the error code of the last attempt.
+// Reports nothing.
 int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAction action);
 constexpr int kLockAttempts = 20;
 constexpr int kLockRetryMs = 500;

@@ -95,12 +95,12 @@ inline size_t CountColumns(const std::string& text) {
   return n;
 }
 
-// One tmux server of its own, with one pane of 80 columns running the door. The server and all
-// that runs in it carry the marks of the test's processes: what the end of the server leaves
-// running (a door that goes on without its console) is ended with it.
+// One tmux server of its own, with one pane running a command (the door, or a console). The
+// server and all that runs in it carry the marks of the test's processes: what the end of the
+// server leaves running (a door that goes on without its console) is ended with it.
 class Pane {
  public:
-  Pane(std::string server, int rows) : server_(std::move(server)), rows_(rows) {}
+  Pane(std::string server, int rows, int columns = 80) : server_(std::move(server)), rows_(rows), columns_(columns) {}
   ~Pane() {
     Tmux({"kill-server"});
     processes_.EndAll();
@@ -108,8 +108,8 @@ class Pane {
 
   bool Start(const std::string& command) {
     int status = -1;
-    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", "80", "-y", std::to_string(rows_),
-         command},
+    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", std::to_string(columns_), "-y",
+         std::to_string(rows_), command},
         &status, false, processes_.Settings());
     return status == 0;
   }
@@ -141,7 +141,7 @@ class Pane {
     return Run(args);
   }
   std::string server_;
-  int rows_;
+  int rows_, columns_;
   TestProcesses processes_;
 };
 
@@ -201,11 +201,11 @@ class PaneDoor : public testing::Test {
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
   // unless the session is a local one, which waits for none. The pane's shell outlives the end
   // of its terminal, to write the exit code of a door that goes on without it.
-  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25) {
+  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25, int columns = 80) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
     port_ = e2e::FreePort();
-    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows);
+    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows, columns);
     std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";

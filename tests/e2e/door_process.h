@@ -206,13 +206,14 @@ struct DoorStart {
 class DoorProcess {
  public:
   // line: "stdio", "listen:127.0.0.1:PORT", "fd:N", or empty for none (the door finds its own).
-  // The settings in env come before the sample's: an RA or PATH given there is what the door sees.
+  // The settings in env come before the sample's: an RA, PATH or VELUNA_CONSOLE given there is
+  // what the door sees.
   DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
               std::vector<std::string> args = {}, DoorStart start = {}) {
     env.emplace("RA", bbs.layout.ra);
     if (!bbs.layout.drives.empty()) env["VELUNA_DRIVES"] = bbs.layout.drives;
     if (!line.empty()) env["VELUNA_LINE"] = line;
-    env["VELUNA_CONSOLE"] = start.sysop_terminal ? "tty" : "none";
+    env.emplace("VELUNA_CONSOLE", start.sysop_terminal ? "tty" : "none");
     if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env.emplace("PATH", "/usr/bin:/bin");
