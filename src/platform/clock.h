@@ -22,9 +22,10 @@ struct WatchedDescriptors {
 };
 
 // What wakes a wait for input besides its time, a hang-up of a watched descriptor and a signal
-// that ends the door: input from either side, or from the console only (the sysop's own
-// dialogues, which leave the caller's bytes waiting in the line).
-enum class WakeOn { kAnyInput, kConsoleInput };
+// that ends the door: input from either side, from the caller only (the rest of a key sequence),
+// or from the console only (the sysop's own dialogues, which leave the caller's bytes waiting in
+// the line).
+enum class WakeOn { kAnyInput, kCallerInput, kConsoleInput };
 
 // Every wait ends early once a signal that ends the door has come (signals.h), and when a watched
 // descriptor hangs up: the caller's line or the console has gone.
@@ -79,7 +80,10 @@ class SimulatedClock : public Clock {
   // While the input test says input is waiting, Idle lets only 1 ms pass, as the real clock
   // returns at once then; Pause always lets all of ms pass.
   void Idle(int ms) override;
+  // One turn of turn_ms as Idle; the time the real clock would sleep until is kept (LastIdleUntil).
+  void IdleUntil(uint64_t until_ms, int turn_ms, WakeOn wake) override;
   void Pause(int ms) override;
+  uint64_t LastIdleUntil() const { return last_idle_until_; }
   void SetInputWaiting(std::function<bool()> waiting) { input_waiting_ = std::move(waiting); }
   void Advance(uint64_t ms) { elapsed_ms_ += ms; }
   // Sets the local time from now on; the monotonic counter runs on undisturbed.
@@ -92,6 +96,7 @@ class SimulatedClock : public Clock {
   int64_t base_ms_;  // local time at monotonic 0, as milliseconds since 1970 (no time zone)
   uint64_t elapsed_ms_ = 0;
   uint64_t idle_calls_ = 0;
+  uint64_t last_idle_until_ = 0;
 };
 
 }  // namespace veluna

@@ -38,7 +38,11 @@ class RealClock : public Clock {
   void Idle(int ms) override { Wait(MonotonicMs() + static_cast<uint64_t>(std::max(ms, 0)), Watch::kAnyInput); }
 
   void IdleUntil(uint64_t until_ms, int, WakeOn wake) override {
-    Wait(until_ms, wake == WakeOn::kAnyInput ? Watch::kAnyInput : Watch::kConsoleInput);
+    switch (wake) {
+      case WakeOn::kAnyInput: return Wait(until_ms, Watch::kAnyInput);
+      case WakeOn::kCallerInput: return Wait(until_ms, Watch::kCallerInput);
+      case WakeOn::kConsoleInput: return Wait(until_ms, Watch::kConsoleInput);
+    }
   }
 
   // Input does not shorten it, nor a signal that leaves the door running.
@@ -51,7 +55,7 @@ class RealClock : public Clock {
   }
 
  private:
-  enum class Watch { kAnyInput, kConsoleInput, kHangUps };
+  enum class Watch { kAnyInput, kCallerInput, kConsoleInput, kHangUps };
 
   void Wait(uint64_t until_ms, Watch watch) {
     BeforeIdle();
@@ -77,8 +81,8 @@ class RealClock : public Clock {
         if (fd >= 0 && !ended_.contains(fd)) fds.push_back(pollfd{fd, static_cast<short>(input ? POLLIN | POLLRDHUP : POLLRDHUP), 0});
       }
     };
-    add(watched.caller, watch == Watch::kAnyInput);
-    add(watched.console, watch != Watch::kHangUps);
+    add(watched.caller, watch == Watch::kAnyInput || watch == Watch::kCallerInput);
+    add(watched.console, watch == Watch::kAnyInput || watch == Watch::kConsoleInput);
     return fds;
   }
 

@@ -1,5 +1,7 @@
 #include "term/time_check.h"
 
+#include <algorithm>
+
 #include "door_context.h"
 #include "session/exit.h"
 #include "session/fossil.h"
@@ -71,6 +73,13 @@ void CheckTimeLeft(Door& d) {
   if (now != d.session.last_time_check_minute) CountMinutes(d, now);
   const bool hung_up = d.host.clock->TakeHangUp();
   if (hung_up || TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
+}
+
+// The next minute is counted a hundredth after it has begun, as the periodic checks are.
+int TimeCheckDueMs(Door& d) {
+  const LocalTime now = d.host.clock->Now();
+  const int to_next_minute = (60 - now.second) * 1000 - now.hundredths * 10 + 10;
+  return std::min(to_next_minute, MsUntilTimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds));
 }
 
 }  // namespace veluna

@@ -1,6 +1,7 @@
 // The real clock's waits. A wait for input returns as soon as a key or a byte comes or the line
 // hangs up, however long it might sleep; the sysop's own dialogues leave the caller's bytes
-// waiting; a pause goes on through input and ends on a hang-up or a signal that ends the door.
+// waiting, and the rest of a caller's key sequence the sysop's keys; a pause goes on through
+// input and ends on a hang-up or a signal that ends the door.
 // A wait that must wake has a deadline far beyond anything it takes, so one that slept through
 // its wake-up shows as one that reached the deadline.
 #include <gtest/gtest.h>
@@ -85,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"CallerHangsUp", &RealClockTest::CallerHangsUp, WakeOn::kAnyInput, true},
                       WakeCase{"CallersByteInASysopDialogue", &RealClockTest::CallerSends, WakeOn::kConsoleInput, false},
                       WakeCase{"SysopsKeyInASysopDialogue", &RealClockTest::SysopTypes, WakeOn::kConsoleInput, true},
-                      WakeCase{"CallerHangsUpInASysopDialogue", &RealClockTest::CallerHangsUp, WakeOn::kConsoleInput, true}),
+                      WakeCase{"CallerHangsUpInASysopDialogue", &RealClockTest::CallerHangsUp, WakeOn::kConsoleInput, true},
+                      WakeCase{"CallersByteInACallersSequence", &RealClockTest::CallerSends, WakeOn::kCallerInput, true},
+                      WakeCase{"SysopsKeyInACallersSequence", &RealClockTest::SysopTypes, WakeOn::kCallerInput, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RealClockTest, PauseGoesOnThroughInput) {
