@@ -12,6 +12,7 @@
 #include "term/codes.h"
 #include "term/line_input.h"
 #include "term/output.h"
+#include "zmodem/zmodem_receive.h"
 
 namespace veluna {
 
@@ -85,10 +86,14 @@ std::string AttachDirectory(Door& d) {
   return directory.substr(0, kAttachDirectoryMax);
 }
 
-// A local session copies files from the disk. A caller's upload needs the Zmodem receiver, which
-// this build does not have yet: a remote attach ends with nothing attached.
+// A caller uploads by Zmodem; in a local session the sysop copies files from the disk. What
+// arrived is told by the directory afterwards, not by the transfer's result.
 void ReceiveFiles(Door& d, const std::string& directory) {
-  if (!d.session.remote) CopyLocalFiles(d, directory);
+  if (d.session.remote) {
+    ZmodemReceive(d, directory);
+  } else {
+    CopyLocalFiles(d, directory);
+  }
 }
 
 }  // namespace

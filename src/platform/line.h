@@ -35,6 +35,12 @@ class Line {
   // through the character-set layer (a telnet layer still doubles and undoubles 0xFF).
   virtual void SetBinary(bool on) { binary_ = on; }
   bool Binary() const { return binary_; }
+  // False while the caller's side does not send every byte value as data (a telnet caller who
+  // has not agreed to send binary): a file transfer then has the sender escape control bytes.
+  virtual bool CallerSendsBinary() const { return true; }
+  // A break signal on a serial line (a file transfer's attention string asks for one); other
+  // lines have none.
+  virtual void SendBreak() {}
   // False once the caller has gone; what the caller sent and the door has not read yet is
   // dropped then, so a flood before a hang-up costs nothing.
   virtual bool Carrier() = 0;
@@ -68,6 +74,9 @@ class LoopbackLine : public Line {
   void Script(std::string_view bytes, uint64_t at_ms = 0);
   void DropCarrierAt(uint64_t at_ms) { carrier_drop_ms_ = at_ms; }
   void SetOpenable(bool openable) { openable_ = openable; }
+  // As a telnet caller who has not agreed to send binary.
+  void SetCallerSendsBinary(bool sends) { caller_sends_binary_ = sends; }
+  bool CallerSendsBinary() const override { return caller_sends_binary_; }
   // Open gives false until the clock reaches at_ms, the line waiting for its caller at `where`.
   void AwaitCallerUntil(uint64_t at_ms, std::string where);
   const std::string& Sent() const { return sent_; }  // everything flushed so far
@@ -100,6 +109,7 @@ class LoopbackLine : public Line {
   uint64_t carrier_drop_ms_ = UINT64_MAX;
   uint64_t caller_at_ms_ = 0;
   std::string awaited_at_;
+  bool caller_sends_binary_ = true;
   bool openable_ = true, open_ = false, dtr_ = true, hung_up_ = false;
   uint32_t speed_ = 0;
   uint8_t params_ = 0;

@@ -35,6 +35,8 @@ class LineLayer : public Line {
   uint8_t Receive() override;
   size_t ReceiveSome(uint8_t* out, size_t max) override;
   void SetBinary(bool on) override;
+  bool CallerSendsBinary() const override { return below_->CallerSendsBinary(); }
+  void SendBreak() override { below_->SendBreak(); }
   bool Carrier() override;
   void SetDtr(bool raised) override { below_->SetDtr(raised); }
   void PurgeInput() override;

@@ -79,6 +79,10 @@ class SerialLine : public StreamLine {
     ApplySettings();
   }
 
+  void SendBreak() override {
+    if (IsOpen()) ::tcsendbreak(InFd(), 0);
+  }
+
  protected:
   void TerminalSettings(termios& t) const override {
     StreamLine::TerminalSettings(t);

@@ -21,6 +21,7 @@ namespace veluna {
 namespace {
 
 constexpr size_t kOutputBuffer = 4096;
+constexpr size_t kReadBlock = 65536;
 constexpr size_t kPurgeLimit = 65536;  // a purge reads away at most this much that is waiting
 // Until the door names its own bound (the caller's inactivity limit), a caller who takes
 // nothing for this long is gone.
@@ -175,17 +176,17 @@ void StreamLine::Fill() {
     Ended();
     return;
   }
-  char chunk[4096];
+  // Read straight into the buffer, in blocks large enough that a file transfer takes its data
+  // in few system calls.
+  const size_t kept = received_.size();
+  received_.resize(kept + kReadBlock);
   ssize_t n;
   do {
-    n = ::read(in_fd_, chunk, sizeof chunk);
+    n = ::read(in_fd_, received_.data() + kept, kReadBlock);
   } while (n < 0 && errno == EINTR);
+  received_.resize(kept + static_cast<size_t>(std::max<ssize_t>(n, 0)));
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  if (n <= 0) {
-    Ended();
-    return;
-  }
-  received_.append(chunk, static_cast<size_t>(n));
+  if (n <= 0) Ended();
 }
 
 // True until the caller has gone: a hang-up signal, the end of the input, a reader of the output

@@ -56,6 +56,8 @@ class TelnetLayer : public LineLayer {
     decoded_ = nullptr;
   }
 
+  bool CallerSendsBinary() const override { return caller_binary_; }
+
  private:
   static void OnEvent(telnet_t*, telnet_event_t* event, void* user) {
     auto& self = *static_cast<TelnetLayer*>(user);

@@ -24,7 +24,8 @@ ZmodemReceiver::ZmodemReceiver(Door& door, TransferProgress& shown, std::string 
   line_speed = d.session.connect_speed;
   garbage_limit = std::max(kMinGarbageLimit, 2 * line_speed);
   header_to_send = zm::kZrinit;
-  SetEscapeControls(*this, false);
+  // A caller whose line does not carry every byte as data sends control bytes escaped.
+  SetEscapeControls(*this, d.host.line && !d.host.line->CallerSendsBinary());
 }
 
 void SetEscapeControls(ZmodemReceiver& z, bool on) {

@@ -65,13 +65,15 @@ void SendHexHeader(ZmodemReceiver& z, int type) {
   line.Flush();
 }
 
-// A break exists only on a serial line; this line has none to send.
+// A break is sent where the line has one (a serial line); elsewhere it is nothing.
 void SendAttention(ZmodemReceiver& z) {
   Line& line = *z.d.host.line;
   for (char c : z.attention) {
     auto byte = static_cast<uint8_t>(c);
-    if (byte == kBreak) continue;
-    if (byte == kPause) {
+    if (byte == kBreak) {
+      line.Flush();
+      line.SendBreak();
+    } else if (byte == kPause) {
       line.Flush();
       z.d.host.clock->Pause(kAttentionPauseMs);
     } else {

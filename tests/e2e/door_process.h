@@ -281,6 +281,9 @@ class DoorProcess {
       throw std::runtime_error("send to the door");
     }
   }
+  // The caller's end of a listen: line, for a program of the caller's (a file sender) to use.
+  int CallerSocket() const { return socket_; }
+
   // The caller hangs up.
   void HangUp() {
     int& fd = socket_ >= 0 ? socket_ : to_child_;

@@ -6,6 +6,7 @@
 #include "e2e/sample_dialogue.h"
 #include "message/hudson_reader.h"
 #include "message/jam_reader.h"
+#include "zmodem/sz_peer.h"
 
 namespace veluna::e2e {
 namespace {
@@ -87,6 +88,52 @@ INSTANTIATE_TEST_SUITE_P(SampleAreas, LeaveMessage,
                          ::testing::Values(AreaCase{"Hudson", sample_bbs::kHudsonArea},
                                            AreaCase{"Jam", sample_bbs::kJamArea}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A caller on a socket attaches a file to the letter: lrzsz's sz sends it over the caller's own
+// connection, and the file lands in the message's attach directory, which the message names.
+TEST(LeaveMessageAttach, ZmodemUploadLandsInTheAttachDirectory) {
+  SampleBbsOptions options = RemoteCaller();
+  options.leave_message_area = sample_bbs::kJamArea;
+  SampleBbs bbs(options);
+  bbs.ShortPages();
+  const fs::path outbox = bbs.layout.root / "outbox";
+  fs::create_directories(outbox);
+  std::string contents;
+  for (int i = 0; i < 70000; ++i) contents += static_cast<char>((i * 7919) >> 3);
+  WriteFile(outbox / "chart.bin", contents);
+
+  DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()));
+  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
+  door.Send("A chart\r");
+  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
+  const std::string parked = "\x1b[24;1H\x1b[0;30m \b";
+  size_t menu = door.Received().find(kMenuShown);
+  ASSERT_TRUE(door.WaitFor(parked, menu)) << door.Received();
+  door.Send("2");
+  size_t on_message = door.Received().find(parked, menu) + parked.size();
+  ASSERT_TRUE(door.WaitFor(parked, on_message)) << door.Received();
+  door.Send("\r");
+  ASSERT_TRUE(door.WaitFor("Subject : ")) << door.Received();
+  door.Send("March chart\r");
+  ASSERT_TRUE(door.WaitFor("01: ")) << door.Received();
+  door.Send("Here it is.\r/s\r");
+  ASSERT_TRUE(door.WaitFor("[y/N]")) << door.Received();
+  door.Send("y");
+  zmodem_test::SzPeer sz("sz", {"-q", "chart.bin"}, outbox, bbs.layout.root / "sz.log", door.CallerSocket());
+  EXPECT_EQ(sz.Wait(), 0) << ReadFile(bbs.layout.root / "sz.log");
+  size_t after = door.Received().size();
+  ASSERT_TRUE(door.WaitFor("ATTACH SUCCESSFUL!", after)) << door.Received().substr(after);
+  ASSERT_TRUE(door.WaitFor("Press [Enter] to go on", after)) << door.Received().substr(after);
+  door.Send("\r");
+  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+
+  jam_reader::Base b = jam_reader::Read(bbs.layout.jam_base);
+  ASSERT_EQ(b.messages.size(), 1u);
+  const std::string directory = b.messages[0].Field(12);  // the enclosed files, by wildcard
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ(ReadFile(fs::path(directory) / "CHART.BIN"), contents) << directory;
+  EXPECT_EQ(b.messages[0].text, "Here it is.\r");
+}
 
 }  // namespace
 }  // namespace veluna::e2e

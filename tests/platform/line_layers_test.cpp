@@ -275,6 +275,19 @@ TEST(TelnetLayerTest, EndsOfLineFromTheCaller) {
   }
 }
 
+// Whether the caller sends every byte as data follows its answers about binary, and reaches the
+// top of the stack, where a file transfer asks.
+TEST(TelnetLayerTest, TellsWhetherTheCallerSendsBinary) {
+  Stack s(true, true);
+  EXPECT_FALSE(s.top->CallerSendsBinary());
+  const std::pair<char, bool> answers[] = {{kWill, true}, {kWont, false}, {kWill, true}};
+  for (auto [answer, sends] : answers) {
+    s.bottom->Script(std::string{kIac, answer, kBinary});
+    s.ReadAll();
+    EXPECT_EQ(s.top->CallerSendsBinary(), sends) << int(answer);
+  }
+}
+
 TEST(TelnetLayerTest, FfIsDoubledOutAndUndoubledIn) {
   Stack s(true, false);
   EXPECT_EQ(s.SendAndTake("a\xFF" "b"), "a\xFF\xFF" "b");

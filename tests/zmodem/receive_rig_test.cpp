@@ -494,6 +494,23 @@ TEST(ZmodemRig, SenderThatEscapesControlCharactersGetsThemDropped) {
   EXPECT_EQ(headers[2], (SentHeader{kZrinit, {0, 0, 0, 0x67}}));
 }
 
+// A caller whose line does not carry every byte (a telnet caller without binary) is asked from
+// the first ZRINIT on to escape control characters, and bare ones are noise.
+TEST(ZmodemRig, CallerWithoutBinaryLineIsAskedToEscapeControlCharacters) {
+  Rig rig;
+  rig.t->line->SetCallerSendsBinary(false);
+  rig.Send(FileOffer(FileInformation("CTL.BIN", 2, kModified), true, true));
+  rig.Send(BinaryHeader(kZdata, 0, true, true) + "A\r\n" "B" "\x18k" + Escaped(Crc("ABk", true), true) +
+           BinaryHeader(kZeof, 2, true, true));
+  rig.Finish(1000);
+
+  EXPECT_TRUE(rig.Receive());
+  EXPECT_EQ(rig.File("CTL.BIN"), "AB");
+  std::vector<SentHeader> headers = rig.Headers();
+  ASSERT_FALSE(headers.empty());
+  EXPECT_EQ(headers[0], (SentHeader{kZrinit, {0, 0, 0, 0x67}}));
+}
+
 TEST(ZmodemRig, AttentionStringGoesOutBeforeTheNewRequest) {
   Rig rig;
   rig.Send(BinaryHeader(kZsinit, 0) + Subpacket(std::string("HEY") + '\0', 'k'));
