@@ -7,8 +7,8 @@ for environ in /proc/[0-9]*/environ; do
   pid=${environ#/proc/}
   pid=${pid%/environ}
   [ "$pid" = "$$" ] && continue
-  if tr '\000' '\n' < "$environ" 2>/dev/null | grep -qxF "$mark"; then
-    echo "still running after the tests: $pid $(tr '\000' ' ' < "/proc/$pid/cmdline" 2>/dev/null)"
+  if { tr '\000' '\n' < "$environ"; } 2>/dev/null | grep -qxF "$mark"; then
+    echo "still running after the tests: $pid $({ tr '\000' ' ' < "/proc/$pid/cmdline"; } 2>/dev/null)"
     kill -9 "$pid" 2>/dev/null
     left=$((left + 1))
   fi
