@@ -31,7 +31,8 @@ bool WantsAttach(Door& d) {
   for (;;) {
     KeyEvent event;
     WaitKey(d, event);
-    char key = static_cast<char>(event.character == 13 ? 13 : event.character & ~0x20);
+    char key = static_cast<char>(event.character >= 'a' && event.character <= 'z' ? event.character - 32
+                                                                                    : event.character);
     if (key == 13 || key == 'J' || key == 'N' || key == 'Y') {
       OutText(d, "\r\n");
       return key == 'Y';

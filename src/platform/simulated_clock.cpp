@@ -56,6 +56,11 @@ LocalTime SimulatedClock::Now() const {
 
 void SimulatedClock::Idle(int ms) { Pass(input_waiting_ && input_waiting_() ? 1 : ms); }
 
+void SimulatedClock::IdleUntil(uint64_t until_ms, int turn_ms, WakeOn) {
+  last_idle_until_ = until_ms;
+  Idle(turn_ms);
+}
+
 void SimulatedClock::Pause(int ms) { Pass(ms); }
 
 void SimulatedClock::Pass(int ms) {

@@ -248,6 +248,7 @@ void StartSession(Door& d, bool read_exit_info) {
 
   ReadLineSettings(d);
   if (s.node == 0) s.node = 1;
+  s.console_gone = d.host.keyboard->Gone();
   if (s.connect_speed != 0) {
     if (!FossilInit(d, s.com_port)) NoLineExit(d);
     s.remote = true;
@@ -255,6 +256,8 @@ void StartSession(Door& d, bool read_exit_info) {
   } else {
     WatchInput(d);
   }
+  // A local session is the sysop's: without a console no key could ever come.
+  if (!s.remote && s.console_gone) SetupErrorExit(d, exit_code::kStartFailure, "nobody is at either end");
   s.inactivity_seconds_left = s.config.InactivityTimeout();
   s.files_loaded = true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real veluna binary as a child with the caller on a pipe (stdio) or a TCP connection
 // (listen:), and reads what the caller receives until an expected text arrives. Every wait is
-// bounded; a child still running at the end is killed.
+// bounded; the door and everything it started, still running at the end, are killed.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mkbbs/sample_bbs.h"
+#include "rig/test_processes.h"
 #include "session/records.h"
 
 namespace veluna::e2e {
@@ -217,6 +218,7 @@ class DoorProcess {
     if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env.emplace("PATH", "/usr/bin:/bin");
+    processes_.AddTo(env);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     started_ = std::chrono::steady_clock::now();
@@ -258,17 +260,15 @@ class DoorProcess {
   }
 
   ~DoorProcess() {
-    if (pid_ > 0 && !exit_code_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    processes_.EndAll();
+    if (pid_ > 0 && !exit_code_) ::waitpid(pid_, nullptr, 0);
     for (int fd : {to_child_, from_child_, errors_, socket_, terminal_}) {
       if (fd >= 0) ::close(fd);
     }
   }
 
   // A signal to the door, as the system or the sysop's break key sends it.
-  void Signal(int signal) { ::kill(pid_, signal); }
+  void Signal(int signal) const { ::kill(pid_, signal); }
   // Keys on the sysop's terminal (DoorStart::sysop_terminal).
   void TypeOnConsole(const std::string& keys) {
     if (::write(terminal_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
@@ -287,9 +287,6 @@ class DoorProcess {
   int CallerSocket() const { return socket_; }
 
   // The caller hangs up.
-  // Sends the door a signal, as the system or the sysop would.
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
   void HangUp() {
     int& fd = socket_ >= 0 ? socket_ : to_child_;
     ::close(fd);
@@ -306,6 +303,16 @@ class DoorProcess {
     return true;
   }
   const std::string& Received() const { return received_; }
+
+  // Lets ms milliseconds pass reading what the door sends its caller and its terminal, so its
+  // output never backs up meanwhile.
+  void Pump(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ReadSome(until)) {
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() > 0) DrainTerminal(static_cast<int>(left.count()));
+  }
 
   // Reads what the door shows on its own terminal (DoorStart::sysop_terminal) until `text` has
   // come after `from`; false when it did not come in time.
@@ -427,6 +434,7 @@ class DoorProcess {
     shown_.append(buffer, static_cast<size_t>(n));
   }
 
+  TestProcesses processes_;
   pid_t pid_ = -1;
   int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1, terminal_ = -1;
   std::string received_, shown_;

@@ -493,18 +493,26 @@ TEST(LeaveMessageTest, ExternalEditorWithoutText) {
   }
 }
 
-// More text than the base takes: the caller is told that its end was cut.
+// More text than the base takes, or a line longer than a message line: the caller is told that
+// the text was cut.
 TEST(LeaveMessageTest, ExternalTextCutIsSaid) {
-  EditorRig rig(std::string(VELUNA_BIN_DIR) + "/fake_editor LONG.TXT");
-  std::string text;
-  for (int i = 0; i < 60; ++i) text += std::string(99, 'a' + i % 26) + "\r\n";
-  WriteFile(rig.Node("LONG.TXT"), text);
-  rig.Type("Tide tables\r");
-  rig.Type("n", kLater);
-  rig.Type("\r", kLater + 1000);
-  ASSERT_TRUE(rig.Leave(rig.MenuRequest(kJamArea)));
-  EXPECT_EQ(rig.Jam().messages.at(0).txt_len, 4000u);
-  EXPECT_NE(rig.Sent().find("its end is cut off"), std::string::npos);
+  struct Case { const char* what; std::string text; uint32_t stored; };
+  std::string many_lines;
+  for (int i = 0; i < 60; ++i) many_lines += std::string(99, 'a' + i % 26) + "\r\n";
+  const Case cases[] = {
+      {"beyond the base's limit", many_lines, 4000},
+      {"one line beyond 255 characters", std::string(300, 'q') + "\r\n", 256},
+  };
+  for (const Case& c : cases) {
+    EditorRig rig(std::string(VELUNA_BIN_DIR) + "/fake_editor LONG.TXT");
+    WriteFile(rig.Node("LONG.TXT"), c.text);
+    rig.Type("Tide tables\r");
+    rig.Type("n", kLater);
+    rig.Type("\r", kLater + 1000);
+    ASSERT_TRUE(rig.Leave(rig.MenuRequest(kJamArea))) << c.what;
+    EXPECT_EQ(rig.Jam().messages.at(0).txt_len, c.stored) << c.what;
+    EXPECT_NE(rig.Sent().find("its end is cut off"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace
