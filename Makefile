@@ -1,12 +1,14 @@
 # Top-level driver: `make test` sets up a fresh Debian machine, builds and runs every test.
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev tmux
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace zlib1g-dev lrzsz
 # Node.js may come from another package source that bundles npm; only a missing one is installed.
 NODE_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+# Programs of other authors the tests read our files with, unpacked here (not installed).
+PEERS ?= .peers
 
-.PHONY: all deps test asan bench demo demo-listen clean
+.PHONY: all deps peers test asan bench demo demo-listen clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
@@ -24,8 +26,20 @@ deps:
 	    echo "  sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+	@$(MAKE) --no-print-directory peers
 	@if [ -f tests/term/xterm/package.json ] && [ ! -d tests/term/xterm/node_modules ]; then \
 	  cd tests/term/xterm && npm install --no-audit --no-fund --silent; \
+	fi
+
+# jamnntpd reads JAM bases right only in its i386 build (the amd64 one misreads the index). The
+# JAM reader test says it is skipped where i386 packages cannot be had.
+peers:
+	@if [ ! -x $(PEERS)/jamnntpd/usr/sbin/jamnntpd ]; then \
+	  if [ "$$(id -u)" = 0 ] && dpkg --add-architecture i386 && apt-get update -q && \
+	     DEBIAN_FRONTEND=noninteractive apt-get install -y -q libc6:i386 && \
+	     mkdir -p $(PEERS) && cd $(PEERS) && apt-get download -q jamnntpd:i386 && \
+	     dpkg-deb -x jamnntpd_*_i386.deb jamnntpd && rm -f jamnntpd_*_i386.deb; then :; \
+	  else echo "jamnntpd (i386) could not be unpacked into $(PEERS): the JAM reader tests will be skipped"; fi; \
 	fi
 
 $(BUILD)/Makefile:

@@ -1,4 +1,5 @@
-// Throughput of the per-byte CRC steps the Zmodem receiver runs over every received byte.
+// Throughput of the CRCs the Zmodem receiver runs over every received byte: the single steps and
+// the block forms over a whole buffer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,5 +34,15 @@ void BM_CrcStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CrcStep<uint32_t, veluna::Crc32Step, 0xFFFFFFFF>)->Name("BM_Crc32Step");
 BENCHMARK(BM_CrcStep<uint16_t, veluna::Crc16Step, 0>)->Name("BM_Crc16Step");
+
+// One block call over the whole buffer, as the receiver checks a data subpacket.
+template <typename Crc, Crc (*Block)(Crc, const uint8_t*, size_t), Crc kStart>
+void BM_CrcBlock(benchmark::State& state) {
+  const std::vector<uint8_t> data = TestData();
+  for (auto _ : state) benchmark::DoNotOptimize(Block(kStart, data.data(), data.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBufferBytes);
+}
+BENCHMARK(BM_CrcBlock<uint32_t, veluna::Crc32Block, 0xFFFFFFFF>)->Name("BM_Crc32Block");
+BENCHMARK(BM_CrcBlock<uint16_t, veluna::Crc16Block, 0>)->Name("BM_Crc16Block");
 
 }  // namespace

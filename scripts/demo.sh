@@ -1,9 +1,9 @@
 #!/bin/sh
 # Runs the paging door in this terminal against a fresh sample BBS.
 #   demo.sh            you are a local caller on the sysop's keyboard
-#   demo.sh --listen   the caller calls in over TCP from another terminal; the sysop's console
-#                      stays here:  telnet 127.0.0.1 2323  (Ctrl-] then "mode character" for
-#                      single keys) or  socat -,rawer tcp:127.0.0.1:2323
+#   demo.sh --listen   the caller calls in over telnet from another terminal; the sysop's console
+#                      stays here:  telnet 127.0.0.1 2323  (the door's telnet layer puts the
+#                      client in character mode; the caller's terminal is taken to speak UTF-8)
 # Further arguments go to veluna-mkbbs.
 #   BUILD=build  the build directory holding bin/veluna and bin/veluna-mkbbs
 #   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/, rewritten on every run)
@@ -63,7 +63,7 @@ read -r _
 cd "$SAMPLE_NODE_DIR"
 set +e
 if [ -n "$listen" ]; then
-  VELUNA_LINE="listen:$listen" VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
+  VELUNA_LINE="listen:$listen,telnet,utf8" VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
 else
   VELUNA_CONSOLE=tty "$SAMPLE_DOOR"
 fi

@@ -45,13 +45,10 @@ void CloseStatusRows(Door& d, const SavedConsole& saved) {
   s.GotoXY(saved.x, saved.y);
 }
 
-// A new PAGESTAT.RA with the one digit; a file that cannot be made is left alone (the state
-// still holds for this run).
+// A new PAGESTAT.RA with the one digit, in place of the old one as a whole; a file that cannot
+// be made is left as it was (the state still holds for this run).
 void WritePagingState(Door& d, char state) {
-  HostFile file;
-  if (d.host.files->Open(d.session.system_dir + "pagestat.ra", OpenMode::kCreate, file) != 0) return;
-  const std::string text = {state, '\r', '\n'};
-  file.Write(text.data(), text.size());
+  d.host.files->Rewrite(d.session.system_dir + "pagestat.ra", std::string{state, '\r', '\n'});
 }
 
 }  // namespace

@@ -37,7 +37,10 @@ void WriteUserRecord(Door& d) {
     return;
   }
   const uint64_t offset = uint64_t{d.session.exit_info.UserRecordNumber()} * UserRecord::kSize;
-  if (users.file.Seek(offset) == 0) users.file.Write(d.session.user.Data(), UserRecord::kSize);
+  // The record goes in whole or not at all; a failure is shown and the lockout goes on.
+  int error = users.file.Seek(offset);
+  if (error == 0) error = users.file.Write(d.session.user.Data(), UserRecord::kSize);
+  ReportFileError(d, users.name, error, 0);
 }
 
 }  // namespace

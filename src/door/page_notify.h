@@ -6,9 +6,10 @@ namespace veluna {
 
 struct Door;
 
-// Starts VELUNA_PAGE_NOTIFY's program, its words split at blanks, with the node number and the
-// reason as two further arguments, unless the display is attached or the setting is empty. It is
-// not waited for; a program that cannot start is noted in the system log.
+// Starts VELUNA_PAGE_NOTIFY's program, its words split at blanks, with "--", the node number and
+// the reason (its control characters left out) as three further arguments, unless the display is
+// attached or the setting is empty. It is not waited for; a program that cannot start is noted in
+// the system log.
 void NotifyPage(Door& d, std::string_view reason);
 
 }  // namespace veluna

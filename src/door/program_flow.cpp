@@ -12,6 +12,7 @@
 #include "door/page_notify.h"
 #include "door/paging.h"
 #include "door_context.h"
+#include "message/leave_message.h"
 #include "platform/keyboard.h"
 #include "session/exit.h"
 #include "session/start_up.h"
@@ -158,6 +159,18 @@ void ShowMenu(Door& d, int selected) {
   DrawSelectMenu(d, selected);
 }
 
+// The menu's message entry: a private letter from the caller to the sysop.
+bool LeaveMessageToSysop(Door& d) {
+  LeaveMessageRequest request;
+  request.area = d.config.leave_msg_area;
+  request.from = d.session.user.Name();
+  request.to = d.session.config.SysopName();
+  request.is_private = true;
+  request.program_id = "BrAxO!VELUNA v1.0";
+  request.allow_external_editor = true;
+  return LeaveMessage(d, request);
+}
+
 }  // namespace
 
 void RunVeluna(Door& d) {
@@ -215,10 +228,12 @@ void RunSelectMenu(Door& d) {
     } else if (event.character == kEnter && selected == 1) {
       EmergencyPage(d);
       ShowMenu(d, selected);
+    } else if (event.character == kEnter && selected == 2 && d.config.leave_msg_area > 0) {
+      if (LeaveMessageToSysop(d)) FinishDoor(d);
+      ShowMenu(d, selected);
     } else if (event.character == kEnter && selected == 3) {
       return;
     }
-    // Enter on the message entry: the message to the sysop is not part of this build yet.
   }
 }
 

@@ -24,6 +24,9 @@ class Clock {
   // Waits the whole ms milliseconds, whatever input arrives meanwhile: a timed delay, a tone's
   // length, a lock's retry. The hook runs first, as for Idle.
   virtual void Pause(int ms) = 0;
+  // A wait shorter than a millisecond, for a reader that lets a fast stream gather before it
+  // reads on; input does not cut it short. A clock that counts whole milliseconds pauses one.
+  virtual void PauseMicroseconds(int us) { Pause((us + 999) / 1000); }
   void SetBeforeIdle(std::function<void()> hook) { before_idle_ = std::move(hook); }
   // Asked at every wait for the descriptors to watch, so they may come and go between waits
   // (a caller who connects, an attach console's client).

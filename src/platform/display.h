@@ -29,11 +29,17 @@ std::unique_ptr<Display> MakeNullDisplay();
 // so its keyboard keeps a Scroll Lock of its own that F12 toggles; the machine's own Scroll Lock
 // counts too. When both are gone, the text of the screen last refreshed is written on the
 // terminal, so what the door left on its screen stays readable.
+// A terminal of another height than the screen shows the status rows on its last two rows and
+// the rest around the cursor; one narrower than 80 columns says so on its last line.
 struct TtyConsole {
   std::unique_ptr<Display> display;
   std::unique_ptr<Keyboard> keyboard;
   int terminal_rows = 0;  // the terminal's height when it opened
 };
-bool OpenTtyConsole(TtyConsole& out, std::string& error);
+struct TtyConsoleOptions {
+  std::string last_line;          // kept on the terminal's last row, below the screen
+  bool leave_screen_text = true;  // false: the terminal is left as it was before
+};
+bool OpenTtyConsole(TtyConsole& out, std::string& error, const TtyConsoleOptions& options = {});
 
 }  // namespace veluna

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,8 +20,7 @@ namespace veluna {
 
 namespace {
 
-constexpr int kInvalidHandle = 6, kNoMoreFiles = 18, kLockViolation = 33, kReadError = 100,
-              kWriteError = 101;
+using namespace dos_error;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -32,16 +32,25 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A symbolic link that only leads round in circles is a name that leads to no file.
 int DosError(int err) {
   switch (err) {
-    case ENOENT: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
+    case ENOENT: case ELOOP: return kFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: return kPathNotFound;
+    case EMFILE: case ENFILE: return kTooManyOpenFiles;
     case EBADF: return kInvalidHandle;
-    case EXDEV: return 17;
+    case EXDEV: return kNotSameDevice;
     case EAGAIN: return kLockViolation;
-    default: return 5;  // EACCES, EPERM, EISDIR, EROFS, EEXIST, ENOTEMPTY, EBUSY
+    case EROFS: return kWriteProtected;
+    case ENOSPC: case EDQUOT: case EFBIG: return kWriteError;
+    default: return kAccessDenied;  // EACCES, EPERM, EISDIR, EEXIST, ENOTEMPTY, EBUSY
   }
+}
+
+// A write that fails: the bytes did not reach the disk, unless the file is not open for writing.
+int WriteErrorOf(int err) {
+  if (err == EBADF) return kAccessDenied;
+  return err == EROFS ? kWriteProtected : kWriteError;
 }
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -60,10 +69,55 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// ENOENT means "file not found" only when the directory it should be in is there.
+// A name that leads to no file is "file not found" only when the directory it should be in is there.
 int MissingError(int err, const std::string& path) {
-  if (err == ENOENT && !IsDirectory(ParentOf(path))) return 3;
+  if ((err == ENOENT || err == ELOOP) && !IsDirectory(ParentOf(path))) return kPathNotFound;
   return DosError(err);
+}
+
+// A device or a FIFO is not even opened when the name shows it to be one: opening it can block
+// or act on the device.
+bool NamesOtherThanAFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+int OpenDescriptor(const std::string& path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// The open's own check: what a name turned into between the look and the open is still no file.
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A new name beside `path` for the file that will replace it: hidden, and this process's own.
+std::string SiblingName(const std::string& path, unsigned attempt) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  return dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) + ".new";
+}
+
+// The new file is the old one's to others: its mode, and its owner where this process may give
+// it (a privileged one can; others make it their own).
+void TakeOwnerAndMode(int fd, const struct stat& old_file) {
+  ::fchmod(fd, old_file.st_mode & 07777);
+  if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
+}
+
+// The directory entry of a rename reaches the disk too; a directory that cannot be flushed is
+// left to the system.
+void SyncDirectory(const std::string& path) {
+  int fd = OpenDescriptor(ParentOf(path), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // The entry of dir that is name: the exact spelling first, then one that differs only in case.
@@ -153,6 +207,7 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   if (this != &other) {
     Close();
     std::swap(fd_, other.fd_);
+    std::swap(faults_, other.faults_);
     std::swap(path_, other.path_);
     std::swap(read_buffer_, other.read_buffer_);
     std::swap(read_pos_, other.read_pos_);
@@ -175,7 +230,7 @@ int HostFile::Read(void* buffer, size_t size, size_t& got) {
   while (got < size) {
     ssize_t n = ::read(fd_, bytes + got, size - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EBADF ? 5 : kReadError;  // EBADF: opened for writing only
+    if (n < 0) return errno == EBADF ? kAccessDenied : kReadError;  // EBADF: opened for writing only
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
@@ -192,14 +247,61 @@ int HostFile::ReadExact(void* buffer, size_t size) {
 int HostFile::Write(const void* buffer, size_t size) {
   if (!IsOpen()) return kInvalidHandle;
   DropReadAhead();
-  const auto* bytes = static_cast<const char*>(buffer);
+  const bool appending = (::fcntl(fd_, F_GETFL) & O_APPEND) != 0;
+  const int64_t start = appending ? -1 : Position();
+  const int64_t old_size = Size();
+  std::string replaced;
+  if (start >= 0 && start < old_size) {
+    replaced.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), old_size - start)));
+    ssize_t n = ::pread(fd_, replaced.data(), replaced.size(), start);
+    replaced.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  }
   size_t done = 0;
+  int error = WriteAll(static_cast<const char*>(buffer), size, done);
+  if (error != 0 && done > 0) Undo(start, old_size, replaced, done);
+  return error;
+}
+
+int HostFile::WriteAll(const char* bytes, size_t size, size_t& done) {
+  done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd_, bytes + done, size - done);
+    size_t allowed = size - done;
+    if (faults_) {
+      allowed = static_cast<size_t>(std::min<uint64_t>(allowed, faults_->space_left));
+      if (allowed == 0) return WriteErrorOf(faults_->error);
+    }
+    ssize_t n = ::write(fd_, bytes + done, allowed);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EBADF ? 5 : kWriteError;  // EBADF: opened for reading only
+    if (n < 0) return WriteErrorOf(errno);
     if (n == 0) return kWriteError;
     done += static_cast<size_t>(n);
+    if (faults_) faults_->space_left -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// After a write that failed halfway: what it replaced goes back and what it added is cut off.
+// Appended bytes end at the file position; when another writer's line follows them, both stay.
+bool HostFile::Undo(int64_t start, int64_t old_size, const std::string& replaced, size_t done) {
+  const auto written = static_cast<off_t>(done);
+  off_t keep = old_size;
+  if (start < 0) {
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+    if (end != Size() || end < written) return false;
+    keep = end - written;
+  } else {
+    const size_t back = std::min(replaced.size(), done);
+    if (back > 0 && ::pwrite(fd_, replaced.data(), back, start) != static_cast<ssize_t>(back)) return false;
+    ::lseek(fd_, start, SEEK_SET);
+    if (Size() <= old_size) return true;
+  }
+  return ::ftruncate(fd_, keep) == 0;
+}
+
+int HostFile::Sync() {
+  if (!IsOpen()) return kInvalidHandle;
+  while (::fsync(fd_) != 0) {
+    if (errno != EINTR) return WriteErrorOf(errno);
   }
   return 0;
 }
@@ -251,33 +353,32 @@ int HostFile::Lock(uint64_t offset, uint64_t length, bool lock) {
 bool HostFile::ReadLine(std::string& line) {
   line.clear();
   if (!IsOpen()) return false;
+  bool found = false;  // a line has begun (the last one may have no ending)
   for (;;) {
-    size_t end = read_buffer_.find('\n', read_pos_);
-    if (end != std::string::npos) {
-      line.assign(read_buffer_, read_pos_, end - read_pos_);
-      read_pos_ = end + 1;
-      break;
+    if (read_pos_ < read_buffer_.size()) {
+      found = true;
+      const size_t end = read_buffer_.find('\n', read_pos_);
+      const size_t stop = end == std::string::npos ? read_buffer_.size() : end;
+      line.append(read_buffer_, read_pos_, std::min(stop - read_pos_, kMaxTextLine - line.size()));
+      read_pos_ = end == std::string::npos ? stop : end + 1;
+      if (end != std::string::npos) break;
     }
-    read_buffer_.erase(0, read_pos_);
-    read_pos_ = 0;
     char chunk[4096];
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (read_buffer_.empty()) return false;
-      line.swap(read_buffer_);  // the last line, without an ending
-      read_buffer_.clear();
-      break;
-    }
-    read_buffer_.append(chunk, static_cast<size_t>(n));
+    read_buffer_.clear();
+    read_pos_ = 0;
+    if (n <= 0) break;
+    read_buffer_.assign(chunk, static_cast<size_t>(n));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  return found;
 }
 
 void HostFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  faults_.reset();
   path_.clear();
   read_buffer_.clear();
   read_pos_ = 0;
@@ -316,7 +417,7 @@ int Files::Resolve(std::string_view name, std::string& host_path) const {
   size_t start = 0;
   if (HasDrive(text)) {
     auto drive = drives_.find(Upper(text[0]));
-    if (drive == drives_.end()) return 3;
+    if (drive == drives_.end()) return kPathNotFound;
     path = drive->second;
     start = 2;
   } else if (!text.empty() && text[0] == '/') {
@@ -346,7 +447,7 @@ int Files::Resolve(std::string_view name, std::string& host_path) const {
   for (size_t i = matched; i < parts.size(); ++i) {
     std::string entry = parts[i] == ".." ? parts[i] : MatchEntry(path, parts[i]);
     if (entry.empty()) {
-      if (i + 1 < parts.size()) return 3;
+      if (i + 1 < parts.size()) return kPathNotFound;
       entry = parts[i];  // a name yet to be made keeps the spelling it was given
     }
     path = Join(path, entry);
@@ -359,19 +460,81 @@ int Files::Open(std::string_view name, OpenMode mode, HostFile& file) const {
   file.Close();
   std::string path;
   if (int error = Resolve(name, path)) return error;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), OpenFlags(mode) | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  if (NamesOtherThanAFile(path)) return kAccessDenied;
+  // Without waiting: a FIFO put in place since the look must not hold the open up.
+  int fd = OpenDescriptor(path, OpenFlags(mode) | O_NONBLOCK);
   if (fd < 0) return MissingError(errno, path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (!IsRegularFile(fd)) {
     ::close(fd);
-    return 5;
+    return kAccessDenied;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   file.fd_ = fd;
   file.path_ = path;
+  file.faults_ = FaultsOf(path);
   return 0;
+}
+
+namespace {
+
+// The file a rewrite replaces: through a symbolic link its target. One that may not be written
+// is not replaced either.
+int RewriteTarget(const Files& files, std::string_view name, std::string& path, struct stat& old_file,
+                  bool& existed) {
+  if (int error = files.Resolve(name, path)) return error;
+  existed = ::stat(path.c_str(), &old_file) == 0;
+  if (!existed) return errno == ENOENT ? 0 : MissingError(errno, path);
+  if (!S_ISREG(old_file.st_mode)) return kAccessDenied;
+  if (::access(path.c_str(), W_OK) != 0) return DosError(errno);
+  if (char* target = ::realpath(path.c_str(), nullptr)) {
+    path = target;
+    ::free(target);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int Files::Rewrite(std::string_view name, std::string_view bytes) const {
+  std::string path;
+  struct stat old_file;
+  bool existed = false;
+  if (int error = RewriteTarget(*this, name, path, old_file, existed)) return error;
+  HostFile replacement;
+  std::string replacement_path;
+  if (int error = OpenNew(path, replacement, replacement_path)) return error;
+  if (existed) TakeOwnerAndMode(replacement.fd_, old_file);
+  int error = replacement.Write(bytes.data(), bytes.size());
+  if (error == 0) error = replacement.Sync();
+  replacement.Close();
+  if (error == 0 && ::rename(replacement_path.c_str(), path.c_str()) != 0) error = DosError(errno);
+  if (error != 0) {
+    ::unlink(replacement_path.c_str());
+    return error;
+  }
+  SyncDirectory(path);
+  return 0;
+}
+
+std::shared_ptr<DiskFaults> Files::FaultsOf(const std::string& path) const {
+  if (!faults_ || (faults_->on_disk && !faults_->on_disk(path))) return nullptr;
+  return faults_;
+}
+
+// A file of a name nobody has yet, beside `path`.
+int Files::OpenNew(const std::string& path, HostFile& file, std::string& new_path) const {
+  constexpr unsigned kAttempts = 100;
+  for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+    new_path = SiblingName(path, attempt);
+    int fd = OpenDescriptor(new_path, O_RDWR | O_CREAT | O_EXCL);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return MissingError(errno, new_path);
+    file.fd_ = fd;
+    file.path_ = new_path;
+    file.faults_ = FaultsOf(path);  // the disk of the file it replaces
+    return 0;
+  }
+  return kAccessDenied;
 }
 
 bool Files::Exists(std::string_view name_or_pattern, uint8_t attributes) const {
@@ -388,7 +551,7 @@ int Files::Find(std::string_view pattern, uint8_t attributes, std::vector<DirEnt
   std::string dir;
   if (int error = Resolve(text.substr(0, name_start), dir)) return error;
   DIR* handle = ::opendir(dir.c_str());
-  if (handle == nullptr) return 3;
+  if (handle == nullptr) return kPathNotFound;
   while (dirent* entry = ::readdir(handle)) {
     std::string name = entry->d_name;
     if (name == "." || name == ".." || !MatchesDosPattern(wanted, name)) continue;
@@ -422,7 +585,7 @@ int Files::Rename(std::string_view from, std::string_view to) const {
   if (errno != EINVAL) return MissingError(errno, from_path);
   // A file system without the no-replace flag.
   struct stat st;
-  if (::lstat(to_path.c_str(), &st) == 0) return 5;
+  if (::lstat(to_path.c_str(), &st) == 0) return kAccessDenied;
   if (::rename(from_path.c_str(), to_path.c_str()) != 0) return MissingError(errno, from_path);
   return 0;
 }
@@ -437,7 +600,7 @@ int Files::MakeDirectory(std::string_view name) const {
 int Files::RemoveDirectory(std::string_view name) const {
   std::string path;
   if (int error = Resolve(name, path)) return error;
-  if (::rmdir(path.c_str()) != 0) return errno == ENOENT ? 3 : DosError(errno);
+  if (::rmdir(path.c_str()) != 0) return errno == ENOENT ? kPathNotFound : DosError(errno);
   return 0;
 }
 
@@ -453,13 +616,17 @@ int Files::GetFileTime(std::string_view name, DiskTime& time) const {
 }
 
 int Files::SetFileTime(std::string_view name, const DiskTime& time) const {
-  std::string path;
-  if (int error = Resolve(name, path)) return error;
   struct tm t = {};
   t.tm_year = time.year - 1900, t.tm_mon = time.month - 1, t.tm_mday = time.day;
   t.tm_hour = time.hour, t.tm_min = time.minute, t.tm_sec = time.second;
   t.tm_isdst = -1;
-  struct timespec times[2] = {{0, UTIME_OMIT}, {::mktime(&t), 0}};
+  return SetFileUnixTime(name, ::mktime(&t));
+}
+
+int Files::SetFileUnixTime(std::string_view name, int64_t seconds) const {
+  std::string path;
+  if (int error = Resolve(name, path)) return error;
+  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
   if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return MissingError(errno, path);
   return 0;
 }

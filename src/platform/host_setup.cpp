@@ -9,22 +9,31 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+
+#include "platform/signals.h"
+#include "platform/socket_console.h"
 
 namespace veluna {
 
 namespace {
 
+using ToneForwarding = std::function<std::unique_ptr<Speaker>(std::unique_ptr<Speaker>)>;
+
+// Nobody may see the screen: its error lines go to standard error too.
+void ReportErrorsOnStandardError(Host& host) {
+  host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
+}
+
 bool IsStdioLine(const std::string& line_setting) {
   return line_setting == "stdio" || line_setting.rfind("stdio,", 0) == 0;
 }
 
+bool IsSocketConsole(const std::string& console) { return console.rfind("socket:", 0) == 0; }
+
 bool CheckConsoleSetting(const std::string& console, std::string& error) {
-  if (console.rfind("socket:", 0) == 0) {
-    error = "attach console not available yet";
-    return false;
-  }
-  if (console != "" && console != "tty" && console != "none") {
+  if (!IsSocketConsole(console) && console != "" && console != "tty" && console != "none") {
     error = "unknown console \"" + console + "\"";
     return false;
   }
@@ -35,7 +44,17 @@ bool WantsTtyConsole(const std::string& console, const std::string& line_setting
   return console == "tty" || (console.empty() && !IsStdioLine(line_setting));
 }
 
-bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::string& error, int& rows) {
+bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::string& error, int& rows,
+                 ToneForwarding& forward_tones) {
+  if (IsSocketConsole(console)) {
+    SocketConsole socket;
+    if (!OpenSocketConsole(console.substr(7), *host.clock, socket, error)) return false;
+    host.display = std::move(socket.display);
+    host.keyboard = std::move(socket.keyboard);
+    forward_tones = std::move(socket.forward_tones);
+    ReportErrorsOnStandardError(host);
+    return true;
+  }
   if (wants_tty) {
     TtyConsole tty;
     std::string tty_error;
@@ -52,8 +71,7 @@ bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::st
   }
   host.display = MakeNullDisplay();
   host.keyboard = MakeHeadlessKeyboard();
-  // Nobody sees the screen: its error lines go to standard error.
-  host.error_output = [](const std::string& utf8_line) { std::fprintf(stderr, "%s\n", utf8_line.c_str()); };
+  ReportErrorsOnStandardError(host);
   return true;
 }
 
@@ -129,6 +147,7 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   std::map<char, std::string> drives;
   if (!ParseDriveMap(drive_map, drives, error)) return false;
   host.files = std::make_unique<Files>(drive_map);
+  IgnoreFileSizeSignal();
   std::string line_setting = host.env->Get("VELUNA_LINE").value_or("");
   std::string console = host.env->Get("VELUNA_CONSOLE").value_or("");
   if (!CheckConsoleSetting(console, error)) return false;
@@ -138,11 +157,13 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "veluna";
   Note(program, speaker.report, line_setting);
   int rows = 25;
-  if (!OpenConsole(host, console, wants_tty, error, rows)) return false;
-  if (speaker.kind == "bell" && !host.display->Attached()) {
+  ToneForwarding forward_tones;
+  if (!OpenConsole(host, console, wants_tty, error, rows, forward_tones)) return false;
+  if (speaker.kind == "bell" && !wants_tty) {
     host.speaker = MakeNullSpeaker();
     Note(program, "speaker: none; not opened: bell (no tty console)", line_setting);
   }
+  if (forward_tones) host.speaker = forward_tones(std::move(host.speaker));
   host.screen = std::make_unique<Screen>(rows);
   host.display->Refresh(*host.screen);  // the display knows its screen from the start
   host.make_line = MakeLine;

@@ -1,7 +1,7 @@
 #pragma once
 // Fills the Host with the real services, chosen by the environment:
-// VELUNA_DRIVES (drive map), VELUNA_CONSOLE (tty, none), VELUNA_SPEAKER (default auto, named
-// on standard error); the line is made later from VELUNA_LINE through host.make_line.
+// VELUNA_DRIVES (drive map), VELUNA_CONSOLE (tty, none, socket:PATH), VELUNA_SPEAKER (default
+// auto, named on standard error); the line is made later from VELUNA_LINE through host.make_line.
 #include <string>
 
 #include "platform/host.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace veluna {
 
@@ -17,7 +18,8 @@ class Keyboard {
   virtual bool KeyPressed() = 0;   // a key is waiting
   virtual uint16_t ReadKey() = 0;  // the next key; 0 when none is waiting
   virtual bool ScrollLock() = 0;   // Scroll Lock shift state
-  virtual int Descriptor() const { return -1; }  // for the real clock's poll(); -1: none
+  // The descriptors a wait watches for keys (the real clock's poll()); none by default.
+  virtual void Descriptors(std::vector<int>& /*fds*/) const {}
 };
 
 std::unique_ptr<Keyboard> MakeNullKeyboard();

@@ -12,16 +12,6 @@ namespace {
 constexpr size_t kOutputBuffer = 4096;
 }  // namespace
 
-void Line::Send(std::string_view bytes) {
-  for (char c : bytes) Send(static_cast<uint8_t>(c));
-}
-
-size_t Line::ReceiveSome(uint8_t* out, size_t max) {
-  size_t n = 0;
-  while (n < max && DataReady()) out[n++] = Receive();
-  return n;
-}
-
 void LoopbackLine::Script(std::string_view bytes, uint64_t at_ms) {
   auto it = input_.end();
   while (it != input_.begin() && std::prev(it)->at_ms > at_ms) --it;
@@ -30,9 +20,18 @@ void LoopbackLine::Script(std::string_view bytes, uint64_t at_ms) {
   }
 }
 
+void LoopbackLine::AwaitCallerUntil(uint64_t at_ms, std::string where) {
+  caller_at_ms_ = at_ms;
+  awaited_at_ = std::move(where);
+}
+
 bool LoopbackLine::Open() {
-  if (openable_) open_ = true;
+  if (openable_ && clock_.MonotonicMs() >= caller_at_ms_) open_ = true;
   return open_;
+}
+
+std::string LoopbackLine::AwaitedAt() const {
+  return !open_ && clock_.MonotonicMs() < caller_at_ms_ ? awaited_at_ : "";
 }
 
 void LoopbackLine::SetLine(uint32_t speed, uint8_t params) {

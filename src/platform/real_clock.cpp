@@ -50,6 +50,12 @@ class RealClock : public Clock {
     }
   }
 
+  void PauseMicroseconds(int us) override {
+    struct timespec wait = {0, static_cast<long>(std::max(us, 0)) * 1000};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+  }
+
  private:
   // A descriptor whose other end has gone reads as ready for ever; watching it would turn every
   // wait into a busy loop. What it still holds is read without waiting for it. It is watched

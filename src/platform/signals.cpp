@@ -3,12 +3,14 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +37,7 @@ alignas(16) char g_handler_stack[kHandlerStack];
 
 volatile std::sig_atomic_t g_break_marked = 0;
 volatile std::sig_atomic_t g_hang_up_signalled = 0;
+volatile std::sig_atomic_t g_end_signalled = 0;
 
 // Writes into a buffer prepared large enough for the entry.
 struct Cursor {
@@ -126,9 +129,15 @@ long UtcOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
-void OnBreak(int) { g_break_marked = 1; }
+void OnBreak(int) {
+  g_break_marked = 1;
+  g_end_signalled = 1;
+}
 
-void OnHangUp(int) { g_hang_up_signalled = 1; }
+void OnHangUp(int) {
+  g_hang_up_signalled = 1;
+  g_end_signalled = 1;
+}
 
 void Catch(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -172,5 +181,29 @@ bool TakeBreak() {
 void InstallHangUpSignalHandler() { Catch(SIGHUP, OnHangUp); }
 
 bool HangUpSignalled() { return g_hang_up_signalled != 0; }
+
+void IgnoreFileSizeSignal() { Catch(SIGXFSZ, SIG_IGN); }
+
+bool EndSignalled() { return g_end_signalled != 0; }
+
+int PollUnlessEnded(pollfd* fds, unsigned long count, int timeout_ms) {
+  sigset_t ending, old_mask;
+  sigemptyset(&ending);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, &old_mask);
+  int ready = -1;
+  if (g_end_signalled) {
+    errno = EINTR;
+  } else {
+    timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1'000'000};
+    ready = ppoll(fds, count, timeout_ms < 0 ? nullptr : &timeout, &old_mask);
+  }
+  int saved_errno = errno;
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = saved_errno;
+  return ready;
+}
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace veluna

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+struct pollfd;
+
 namespace veluna {
 
 // What one kind of fault leaves in the error file and the exit code it ends with. The entry is
@@ -35,5 +37,20 @@ bool TakeBreak();
 // caller's line reports no carrier, and the door ends as on any lost carrier.
 void InstallHangUpSignalHandler();
 bool HangUpSignalled();
+
+// A write past the process's file size limit fails as a write error (EFBIG) instead of ending
+// the process (SIGXFSZ), so the door reports it and ends through its exit handler.
+void IgnoreFileSizeSignal();
+
+// Once a break or a hang-up has been signalled the door is on its way out, taken or not: no
+// wait for the caller's line may hold it up any more.
+bool EndSignalled();
+
+// poll() that ends at once (-1, errno EINTR) when a break or a hang-up is signalled, whether it
+// came before the call or while it waits: no such signal slips in between the check and the wait.
+int PollUnlessEnded(pollfd* fds, unsigned long count, int timeout_ms);
+
+// A write to a reader that has gone fails with EPIPE instead of ending the process.
+void IgnoreBrokenPipes();
 
 }  // namespace veluna

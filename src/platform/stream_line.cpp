@@ -1,23 +1,19 @@
-// The caller's line on a host descriptor: standard input/output, an inherited socket or terminal,
-// or one TCP caller taken on a listening socket. Output is buffered and leaves in large writes.
+// Descriptor lines: stdio and fd:N, and what the listening and serial transports build on.
+#include "platform/stream_line.h"
+
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <vector>
 
-#include "platform/cp437.h"
-#include "platform/line.h"
+#include "platform/line_stack.h"
 #include "platform/signals.h"
 
 namespace veluna {
@@ -25,323 +21,257 @@ namespace veluna {
 namespace {
 
 constexpr size_t kOutputBuffer = 4096;
+constexpr size_t kReadBlock = 65536;
 constexpr size_t kPurgeLimit = 65536;  // a purge reads away at most this much that is waiting
+// Until the door names its own bound (the caller's inactivity limit), a caller who takes
+// nothing for this long is gone.
+constexpr int kDefaultWriteBoundMs = 5 * 60 * 1000;
+constexpr short kGoneEvents = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
 
-enum class Kind { kStdio, kDescriptor, kListen };
-
-struct LineSetting {
-  Kind kind = Kind::kStdio;
-  int fd = -1;
-  std::string host, port;
-  int listener = -1;  // listen: the socket the caller comes in on, listening from the start
-  bool utf8 = false;
-};
-
-// Writes all of bytes. A peer that is gone shows as false, never as a signal that ends the door.
-bool WriteAll(int fd, bool is_socket, std::string_view bytes) {
-  sigset_t pipe_signal, old_mask;
-  if (!is_socket) {
-    sigemptyset(&pipe_signal);
-    sigaddset(&pipe_signal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
-  }
-  bool ok = true;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = is_socket ? ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
-                          : ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd wait{fd, POLLOUT, 0};  // a non-blocking descriptor inherited from the BBS
-      ::poll(&wait, 1, -1);
-    } else {
-      ok = false;
-      break;
-    }
-  }
-  if (!is_socket) {
-    // Take back the signal a vanished reader raised, so it does not arrive when unblocked.
-    struct timespec none = {0, 0};
-    while (sigtimedwait(&pipe_signal, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
-  }
-  return ok;
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
-bool Readable(int fd) {
-  pollfd check{fd, POLLIN, 0};
-  return ::poll(&check, 1, 0) > 0 && (check.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-}
-
-class StreamLine : public Line {
- public:
-  explicit StreamLine(LineSetting setting) : setting_(std::move(setting)) {
-    if (setting_.kind == Kind::kStdio) in_fd_ = 0, out_fd_ = 1;
-    if (setting_.kind == Kind::kDescriptor) in_fd_ = out_fd_ = setting_.fd;
-    pending_.reserve(kOutputBuffer);
-  }
-
-  ~StreamLine() override {
-    Flush();
-    if (setting_.listener >= 0) ::close(setting_.listener);
-    if (setting_.kind == Kind::kListen && in_fd_ >= 0) ::close(in_fd_);
-  }
-
-  bool Open() override {
-    if (!open_) open_ = setting_.kind == Kind::kListen ? AcceptCaller() : ValidDescriptors();
-    if (open_) {
-      struct stat st;
-      is_socket_ = ::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode);
-      is_tty_ = ::isatty(in_fd_) == 1;
-    }
-    return open_;
-  }
-
-  bool IsOpen() const override { return open_; }
-
-  // Speed and framing belong to serial lines; a socket or pipe has neither.
-  void SetLine(uint32_t, uint8_t) override {}
-
-  void Send(uint8_t byte) override {
-    pending_ += static_cast<char>(byte);
-    if (pending_.size() >= kOutputBuffer) Flush();
-  }
-
-  void Send(std::string_view bytes) override {
-    pending_ += bytes;
-    if (pending_.size() >= kOutputBuffer) Flush();
-  }
-
-  void Flush() override {
-    if (pending_.empty()) return;
-    if (open_ && !hung_up_) {
-      bool ok = setting_.utf8 && !binary_ ? WriteAll(out_fd_, is_socket_, Cp437ToUtf8(pending_))
-                           : WriteAll(out_fd_, is_socket_, pending_);
-      if (!ok) hung_up_ = true;
-    }
-    pending_.clear();
-  }
-
-  bool DataReady() override {
-    if (read_pos_ == received_.size()) Fill();
-    return read_pos_ < received_.size();
-  }
-
-  uint8_t Receive() override {
-    if (!DataReady()) return 0;
-    auto byte = static_cast<uint8_t>(received_[read_pos_++]);
-    if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
-    return byte;
-  }
-
-  size_t ReceiveSome(uint8_t* out, size_t max) override {
-    if (!DataReady()) return 0;
-    size_t n = std::min(max, received_.size() - read_pos_);
-    std::memcpy(out, received_.data() + read_pos_, n);
-    read_pos_ += n;
-    if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
-    return n;
-  }
-
-  // True until the peer has gone: a failed write, or the end of the input stream once every byte
-  // before it has been read. A caller who sends a whole script and closes gets it all answered,
-  // and output still goes out after the input has ended, until a write fails.
-  bool Carrier() override {
-    if (!open_) return setting_.kind != Kind::kListen;
-    if (HangUpSignalled()) hung_up_ = true;
-    if (!hung_up_ && read_pos_ == received_.size()) Fill();
-    return !hung_up_ && !(input_ended_ && read_pos_ == received_.size());
-  }
-
-  // Lowering DTR ends the connection, as a modem drops the call. What was sent goes out first.
-  void SetDtr(bool raised) override {
-    if (raised || !open_ || hung_up_) return;
-    Flush();
-    hung_up_ = true;
-    if (is_socket_) {
-      ::shutdown(out_fd_, SHUT_RDWR);
-    } else if (is_tty_) {
-      struct termios t;
-      if (::tcgetattr(in_fd_, &t) == 0) {
-        ::cfsetospeed(&t, B0);  // speed 0 drops DTR
-        ::tcsetattr(in_fd_, TCSANOW, &t);
-      }
-    } else {
-      // Pipes: let go of them, so the other end sees the end of the stream.
-      int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-      if (null_fd >= 0) {
-        ::dup2(null_fd, in_fd_);
-        ::dup2(null_fd, out_fd_);
-        ::close(null_fd);
-      }
-    }
-  }
-
-  void PurgeInput() override {
-    received_.clear();
-    read_pos_ = 0;
-    if (!open_ || hung_up_ || input_ended_) return;
-    if (is_tty_) {
-      ::tcflush(in_fd_, TCIFLUSH);
-      return;
-    }
-    char chunk[4096];
-    for (size_t dropped = 0; dropped < kPurgeLimit && Readable(in_fd_);) {
-      ssize_t n = ::read(in_fd_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      dropped += static_cast<size_t>(n);
-    }
-  }
-
-  void PurgeOutput() override {
-    pending_.clear();
-    if (open_ && is_tty_) ::tcflush(out_fd_, TCOFLUSH);
-  }
-
-  int Descriptor() const override { return open_ ? in_fd_ : -1; }
-
- private:
-  bool ValidDescriptors() const { return ::fcntl(in_fd_, F_GETFD) >= 0 && ::fcntl(out_fd_, F_GETFD) >= 0; }
-
-  bool AcceptCaller() {
-    int caller;
-    do {
-      caller = ::accept4(setting_.listener, nullptr, nullptr, SOCK_CLOEXEC);
-    } while (caller < 0 && errno == EINTR);
-    ::close(setting_.listener);  // one caller only
-    setting_.listener = -1;
-    if (caller < 0) return false;
-    in_fd_ = out_fd_ = caller;
-    return true;
-  }
-
-  // Takes what has arrived, without waiting; the end of the stream is the end of the call.
-  void Fill() {
-    if (!open_ || hung_up_ || input_ended_ || !Readable(in_fd_)) return;
-    char chunk[4096];
-    ssize_t n;
-    do {
-      n = ::read(in_fd_, chunk, sizeof chunk);
-    } while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (n <= 0) {
-      input_ended_ = true;
-      return;
-    }
-    if (setting_.utf8 && !binary_) {
-      for (ssize_t i = 0; i < n; ++i) decoder_.Feed(static_cast<uint8_t>(chunk[i]), received_);
-    } else {
-      received_.append(chunk, static_cast<size_t>(n));
-    }
-  }
-
-  LineSetting setting_;
-  int in_fd_ = -1, out_fd_ = -1;
-  bool open_ = false, hung_up_ = false, input_ended_ = false, is_socket_ = false, is_tty_ = false;
-  std::string pending_, received_;
-  size_t read_pos_ = 0;
-  Utf8Decoder decoder_;
-};
-
-// Listens at once, so a caller may connect before the door waits for one (and a port in use is
-// an error of the line's setting, not a silent failure to open).
-bool Listen(LineSetting& setting, std::string& error) {
-  addrinfo hints = {};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE;
-  addrinfo* addresses = nullptr;
-  const char* host = setting.host.empty() || setting.host == "*" ? nullptr : setting.host.c_str();
-  if (int failed = ::getaddrinfo(host, setting.port.c_str(), &hints, &addresses); failed != 0) {
-    error = "cannot listen on " + setting.host + ":" + setting.port + ": " + ::gai_strerror(failed);
-    return false;
-  }
-  int last_error = 0;
-  for (addrinfo* a = addresses; a != nullptr && setting.listener < 0; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1) == 0) {
-      setting.listener = fd;
-    } else {
-      last_error = errno;
-      ::close(fd);
-    }
-  }
-  ::freeaddrinfo(addresses);
-  if (setting.listener < 0) {
-    error = "cannot listen on " + setting.host + ":" + setting.port + ": " + std::strerror(last_error);
-    return false;
-  }
-  return true;
-}
-
-bool ParseLineSetting(const std::string& text, LineSetting& setting, std::string& error) {
-  std::vector<std::string> parts;
-  for (size_t start = 0;;) {
-    size_t comma = text.find(',', start);
-    parts.push_back(text.substr(start, comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  for (size_t i = 1; i < parts.size(); ++i) {
-    if (parts[i] == "utf8") {
-      setting.utf8 = true;
-    } else if (parts[i] == "telnet") {
-      error = "telnet layer not available yet";
-      return false;
-    } else {
-      error = "unknown line option \"" + parts[i] + "\"";
-      return false;
-    }
-  }
-  const std::string& base = parts[0];
-  if (base == "stdio") {
-    setting.kind = Kind::kStdio;
-  } else if (base.rfind("fd:", 0) == 0) {
-    std::string_view number(base);
-    number.remove_prefix(3);
-    auto [end, result] = std::from_chars(number.data(), number.data() + number.size(), setting.fd);
-    if (number.empty() || result != std::errc() || end != number.data() + number.size() || setting.fd < 0) {
-      error = "bad descriptor in line \"" + base + "\"";
-      return false;
-    }
-    setting.kind = Kind::kDescriptor;
-  } else if (base.rfind("listen:", 0) == 0) {
-    std::string address = base.substr(7);
-    size_t colon = address.rfind(':');
-    if (colon == std::string::npos || colon + 1 == address.size()) {
-      error = "listen line needs HOST:PORT";
-      return false;
-    }
-    setting.host = address.substr(0, colon);
-    setting.port = address.substr(colon + 1);
-    if (setting.host.size() >= 2 && setting.host.front() == '[' && setting.host.back() == ']') {
-      setting.host = setting.host.substr(1, setting.host.size() - 2);
-    }
-    setting.kind = Kind::kListen;
-  } else if (base.rfind("tty:", 0) == 0) {
-    error = "serial lines not available yet";
-    return false;
-  } else {
-    error = "unknown line \"" + base + "\"";
-    return false;
-  }
-  return true;
-}
+bool IsOpenDescriptor(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
 
 }  // namespace
 
-std::unique_ptr<Line> MakeLine(const std::string& setting, std::string& error) {
-  LineSetting parsed;
-  if (!ParseLineSetting(setting, parsed, error)) return nullptr;
-  if (parsed.kind == Kind::kListen && !Listen(parsed, error)) return nullptr;
-  return std::make_unique<StreamLine>(std::move(parsed));
+StreamLine::StreamLine(int in_fd, int out_fd, bool owned)
+    : in_fd_(in_fd), out_fd_(out_fd), owned_(owned), write_bound_ms_(kDefaultWriteBoundMs) {
+  pending_.reserve(kOutputBuffer);
+}
+
+StreamLine::~StreamLine() {
+  Flush();
+  RestoreSettings();
+  if (owned_) {
+    if (in_fd_ >= 0) ::close(in_fd_);
+    if (out_fd_ >= 0 && out_fd_ != in_fd_) ::close(out_fd_);
+  }
+}
+
+bool StreamLine::Open() {
+  if (!open_) open_ = Adopt(in_fd_, out_fd_);
+  return open_;
+}
+
+bool StreamLine::Adopt(int in_fd, int out_fd) {
+  if (!IsOpenDescriptor(in_fd) || !IsOpenDescriptor(out_fd)) return false;
+  in_fd_ = in_fd, out_fd_ = out_fd;
+  struct stat st {};
+  is_socket_ = ::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode);
+  termios t{};
+  if (::isatty(in_fd_) == 1 && ::tcgetattr(in_fd_, &t) == 0) saved_ = t;
+  saved_out_flags_ = ::fcntl(out_fd_, F_GETFL);
+  open_ = true;
+  ApplySettings();
+  return true;
+}
+
+// Raw mode: no signals from ^C in the data, no CR/LF translation, no echo, 8 bits a byte.
+void StreamLine::TerminalSettings(termios& t) const {
+  ::cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+// Writes never block: the wait for a caller who takes nothing is the line's own, and bounded.
+void StreamLine::ApplySettings() {
+  if (!open_) return;
+  if (saved_) {
+    termios t = *saved_;
+    TerminalSettings(t);
+    ::tcsetattr(in_fd_, TCSANOW, &t);
+    SettingsApplied();
+  }
+  if (saved_out_flags_ >= 0) ::fcntl(out_fd_, F_SETFL, saved_out_flags_ | O_NONBLOCK);
+}
+
+void StreamLine::KeepCallOnClose() {
+  if (saved_) saved_->c_cflag &= ~HUPCL;
+}
+
+void StreamLine::RestoreSettings() {
+  if (!open_) return;
+  if (saved_) ::tcsetattr(in_fd_, TCSANOW, &*saved_);
+  if (saved_out_flags_ >= 0) ::fcntl(out_fd_, F_SETFL, saved_out_flags_);
+}
+
+void StreamLine::Suspend() {
+  Flush();
+  RestoreSettings();
+}
+
+void StreamLine::Resume() { ApplySettings(); }
+
+void StreamLine::Send(uint8_t byte) {
+  pending_ += static_cast<char>(byte);
+  if (pending_.size() >= kOutputBuffer) Flush();
+}
+
+void StreamLine::Send(std::string_view bytes) {
+  pending_ += bytes;
+  if (pending_.size() >= kOutputBuffer) Flush();
+}
+
+void StreamLine::Flush() {
+  if (pending_.empty()) return;
+  if (open_ && !hung_up_ && !Write(pending_)) Ended();
+  pending_.clear();
+}
+
+// Writes all of bytes. False when the caller is gone: a write failed (a reader that has gone
+// shows as EPIPE, the signal being ignored), or the caller took nothing for the whole bound.
+// A break or a hang-up signalled meanwhile ends the wait at once; the rest is not sent.
+bool StreamLine::Write(std::string_view bytes) {
+  size_t done = 0;
+  int64_t deadline = NowMs() + write_bound_ms_;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      deadline = NowMs() + write_bound_ms_;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd room{out_fd_, POLLOUT, 0};
+    if (PollUnlessEnded(&room, 1, static_cast<int>(left)) < 0 && EndSignalled()) return true;
+  }
+  return true;
+}
+
+bool StreamLine::DataReady() {
+  if (read_pos_ == received_.size()) Fill();
+  return read_pos_ < received_.size();
+}
+
+uint8_t StreamLine::Receive() {
+  if (!DataReady()) return 0;
+  auto byte = static_cast<uint8_t>(received_[read_pos_++]);
+  if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
+  return byte;
+}
+
+size_t StreamLine::ReceiveSome(uint8_t* out, size_t max) {
+  if (!DataReady()) return 0;
+  size_t n = std::min(max, received_.size() - read_pos_);
+  std::memcpy(out, received_.data() + read_pos_, n);
+  read_pos_ += n;
+  if (read_pos_ == received_.size()) received_.clear(), read_pos_ = 0;
+  return n;
+}
+
+// Takes what has arrived, without waiting. A caller who has hung up is gone with everything
+// still on its way: the end of the stream, or a peer that has closed, ends the call at once.
+void StreamLine::Fill() {
+  if (!open_ || hung_up_) return;
+  pollfd input{in_fd_, POLLIN | POLLRDHUP, 0};
+  if (::poll(&input, 1, 0) <= 0) return;
+  if (input.revents & kGoneEvents) {
+    Ended();
+    return;
+  }
+  // Read straight into the buffer, in blocks large enough that a file transfer takes its data
+  // in few system calls.
+  const size_t kept = received_.size();
+  received_.resize(kept + kReadBlock);
+  ssize_t n;
+  do {
+    n = ::read(in_fd_, received_.data() + kept, kReadBlock);
+  } while (n < 0 && errno == EINTR);
+  received_.resize(kept + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  if (n <= 0) Ended();
+}
+
+// True until the caller has gone: a hang-up signal, the end of the input, a reader of the output
+// that has gone, a failed write, or (on a terminal line with modem control) DCD dropped.
+bool StreamLine::Carrier() {
+  if (!open_) return false;
+  if (!hung_up_ && (HangUpSignalled() || PeerGone() || DcdLost())) Ended();
+  return !hung_up_;
+}
+
+bool StreamLine::PeerGone() {
+  pollfd fds[2] = {{in_fd_, POLLIN | POLLRDHUP, 0}, {out_fd_, 0, 0}};
+  if (::poll(fds, out_fd_ == in_fd_ ? 1 : 2, 0) <= 0) return false;
+  return ((fds[0].revents | fds[1].revents) & kGoneEvents) != 0;
+}
+
+// Modem control off (CLOCAL) means DCD is not wired or not meant; a pseudo-terminal has none.
+bool StreamLine::DcdLost() {
+  termios t{};
+  if (!saved_ || ::tcgetattr(in_fd_, &t) != 0 || (t.c_cflag & CLOCAL)) return false;
+  int status = 0;
+  return ::ioctl(in_fd_, TIOCMGET, &status) == 0 && !(status & TIOCM_CAR);
+}
+
+void StreamLine::Ended() {
+  hung_up_ = true;
+  received_.clear();
+  read_pos_ = 0;
+}
+
+// On a terminal line DTR is the modem's: lowered, the modem hangs up and DCD tells when; a
+// terminal without modem lines (a pseudo-terminal) is let go of at once. Other lines end the
+// connection, as a modem drops the call. What was sent goes out first.
+void StreamLine::SetDtr(bool raised) {
+  if (!open_ || hung_up_) return;
+  if (saved_) {
+    if (!raised) Flush();
+    int dtr = TIOCM_DTR;
+    if (::ioctl(in_fd_, raised ? TIOCMBIS : TIOCMBIC, &dtr) != 0 && !raised) Ended();
+    return;
+  }
+  if (raised) return;
+  Flush();
+  Ended();
+  LetGo();
+}
+
+void StreamLine::LetGo() {
+  if (is_socket_) {
+    ::shutdown(out_fd_, SHUT_RDWR);
+    return;
+  }
+  // Pipes: the other end sees the end of the stream.
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd < 0) return;
+  ::dup2(null_fd, in_fd_);
+  ::dup2(null_fd, out_fd_);
+  ::close(null_fd);
+}
+
+void StreamLine::PurgeInput() {
+  received_.clear();
+  read_pos_ = 0;
+  if (!open_ || hung_up_) return;
+  if (saved_) {
+    ::tcflush(in_fd_, TCIFLUSH);
+    return;
+  }
+  char chunk[4096];
+  for (size_t dropped = 0; dropped < kPurgeLimit;) {
+    pollfd input{in_fd_, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0 || !(input.revents & POLLIN)) break;
+    ssize_t n = ::read(in_fd_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    dropped += static_cast<size_t>(n);
+  }
+}
+
+void StreamLine::PurgeOutput() {
+  pending_.clear();
+  if (open_ && saved_) ::tcflush(out_fd_, TCOFLUSH);
+}
+
+std::unique_ptr<Line> MakeDescriptorLine(int in_fd, int out_fd) {
+  return std::make_unique<StreamLine>(in_fd, out_fd, false);
 }
 
 }  // namespace veluna

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/terminal_layout.h"
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
@@ -25,6 +26,7 @@ namespace {
 constexpr int kEscapeDelayMs = 50;  // long enough for a sequence, short enough that Esc feels at once
 // A terminal passes no Scroll Lock key; this one, which the door does not use, stands in for it.
 constexpr int kScrollLockKey = KEY_F(12);
+constexpr short kLightGreyPair = 7;  // light grey on black, in both colour schemes
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
@@ -117,38 +119,38 @@ void SetUpExtraKeys(TtySession& s) {
 // display draws, goes with the end, so the text is written again on the terminal's own screen.
 class TtyDisplay : public Display {
  public:
-  explicit TtyDisplay(std::shared_ptr<TtySession> session) : s_(std::move(session)) {}
+  TtyDisplay(std::shared_ptr<TtySession> session, TtyConsoleOptions options)
+      : s_(std::move(session)), options_(std::move(options)) {}
   ~TtyDisplay() override {
-    if (last_screen_ != nullptr) s_->parting_text = ScreenText(*last_screen_);
+    if (last_screen_ != nullptr && options_.leave_screen_text) s_->parting_text = ScreenText(*last_screen_);
   }
 
   void Refresh(const Screen& screen) override {
     last_screen_ = &screen;
-    if (!s_->redraw_all && screen.Version() == drawn_version_) return;
-    bool everything = s_->redraw_all || screen.Rows() != drawn_rows_;
+    int lines = 0, columns = 0;
+    getmaxyx(stdscr, lines, columns);
+    const int last_line = options_.last_line.empty() ? 0 : 1;
+    const TerminalLayout layout =
+        LayOutScreen(screen.Rows(), lines - last_line, columns, screen.CursorRow(), layout_.first_row);
+    const bool everything = s_->redraw_all || layout != layout_;
+    if (!everything && screen.Version() == drawn_version_) return;
     if (everything) {
-      clearok(curscr, TRUE);
-      shadow_.resize(Screen::kColumns * Screen::kMaxRows);
+      if (s_->redraw_all) clearok(curscr, TRUE);
+      erase();
       s_->redraw_all = false;
+      layout_ = layout;
+      if (!layout.fits) DrawText(layout.terminal_rows, layout.notice, columns, A_NORMAL);
+      if (last_line != 0) DrawText(lines, options_.last_line, columns, A_REVERSE);
     }
-    drawn_rows_ = screen.Rows();
-    for (int row = 1; row <= screen.Rows(); ++row) {
-      for (int column = 1; column <= Screen::kColumns; ++column) {
-        Cell cell = screen.At(row, column);
-        Cell& shown = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
-        if (!everything && cell == shown) continue;
-        Draw(row, column, cell);
-        shown = cell;
-      }
-    }
-    curs_set(screen.CursorVisible() ? 1 : 0);
-    move(screen.CursorRow() - 1, screen.CursorColumn() - 1);
+    if (layout.fits) DrawCells(screen, everything);
+    PlaceCursor(screen);
     refresh();
     drawn_version_ = screen.Version();
   }
 
   bool Attached() const override { return true; }
   void Bell() override { beep(); }
+
   void Suspend() override {
     def_prog_mode();
     endwin();
@@ -160,7 +162,21 @@ class TtyDisplay : public Display {
   }
 
  private:
-  void Draw(int row, int column, Cell cell) {
+  void DrawCells(const Screen& screen, bool everything) {
+    for (int terminal_row = 1; terminal_row <= layout_.terminal_rows; ++terminal_row) {
+      const int row = layout_.ScreenRow(terminal_row);
+      if (row == 0) continue;
+      for (int column = 1; column <= Screen::kColumns; ++column) {
+        Cell cell = screen.At(row, column);
+        Cell& shown = shadow_[(row - 1) * Screen::kColumns + (column - 1)];
+        if (!everything && cell == shown) continue;
+        Draw(terminal_row, column, cell);
+        shown = cell;
+      }
+    }
+  }
+
+  void Draw(int terminal_row, int column, Cell cell) {
     int foreground = cell.attr & 0x0F, background = (cell.attr >> 4) & 0x07;
     attr_t attributes = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
     int foregrounds = s_->sixteen_colours ? 16 : 8;
@@ -169,14 +185,35 @@ class TtyDisplay : public Display {
     wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
     cchar_t drawn;
     setcchar(&drawn, glyph, attributes, static_cast<short>(pair), nullptr);
-    mvadd_wch(row - 1, column - 1, &drawn);
+    mvadd_wch(terminal_row - 1, column - 1, &drawn);
+  }
+
+  // A line of the terminal's own (not of the screen) across the whole width, light grey.
+  void DrawText(int terminal_row, const std::string& text, int columns, attr_t attributes) {
+    if (terminal_row < 1 || columns < 1) return;
+    std::string line = text;
+    line.resize(static_cast<size_t>(columns), ' ');
+    attr_set(attributes, kLightGreyPair, nullptr);
+    mvaddnstr(terminal_row - 1, 0, line.c_str(), columns);
+    attr_set(A_NORMAL, 0, nullptr);
+  }
+
+  void PlaceCursor(const Screen& screen) {
+    const int terminal_row = layout_.TerminalRow(screen.CursorRow());
+    if (terminal_row == 0 || !screen.CursorVisible()) {
+      curs_set(0);
+      return;
+    }
+    curs_set(1);
+    move(terminal_row - 1, screen.CursorColumn() - 1);
   }
 
   std::shared_ptr<TtySession> s_;
+  TtyConsoleOptions options_;
   const Screen* last_screen_ = nullptr;  // the host's screen, which outlives its display
-  std::vector<Cell> shadow_;
+  std::vector<Cell> shadow_ = std::vector<Cell>(Screen::kColumns * Screen::kMaxRows);
+  TerminalLayout layout_;  // as last drawn
   uint64_t drawn_version_ = 0;
-  int drawn_rows_ = 0;
 };
 
 class TtyKeyboard : public Keyboard {
@@ -198,7 +235,7 @@ class TtyKeyboard : public Keyboard {
 
   bool ScrollLock() override { return scroll_lock_ || machine_scroll_lock_.On(); }
 
-  int Descriptor() const override { return fileno(s_->tty); }
+  void Descriptors(std::vector<int>& fds) const override { fds.push_back(fileno(s_->tty)); }
 
  private:
   void ReadTerminal() {
@@ -284,7 +321,7 @@ class TtyKeyboard : public Keyboard {
 
 }  // namespace
 
-bool OpenTtyConsole(TtyConsole& out, std::string& error) {
+bool OpenTtyConsole(TtyConsole& out, std::string& error, const TtyConsoleOptions& options) {
   auto session = std::make_shared<TtySession>();
   session->tty = std::fopen("/dev/tty", "r+e");
   if (session->tty == nullptr) {
@@ -308,7 +345,7 @@ bool OpenTtyConsole(TtyConsole& out, std::string& error) {
   SetUpColours(*session);
   SetUpExtraKeys(*session);
   out.terminal_rows = LINES;
-  out.display = std::make_unique<TtyDisplay>(session);
+  out.display = std::make_unique<TtyDisplay>(session, options);
   out.keyboard = std::make_unique<TtyKeyboard>(session);
   return true;
 }

@@ -74,13 +74,16 @@ uint16_t ResultOf(const ChildOutcome& outcome) {
 
 // The child has the caller's line and the terminal to itself: the door's pending output goes
 // out first, and the local display lets go of the terminal until the child is gone.
+// The child gets the line with the settings the door found it in, and the door its own back after.
 ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child) {
-  if (d.host.line && d.host.line->IsOpen()) {
-    d.host.line->Flush();
-    child.line_descriptor = d.host.line->ChildDescriptor();
+  Line* line = d.host.line && d.host.line->IsOpen() ? d.host.line.get() : nullptr;
+  if (line) {
+    line->Suspend();
+    child.line_descriptor = line->ChildDescriptor();
   }
   if (d.host.display) d.host.display->Suspend();
   ChildOutcome outcome = RunChild(child);
+  if (line) line->Resume();
   if (d.host.display) {
     d.host.display->Resume();
     d.host.display->Refresh(*d.host.screen);

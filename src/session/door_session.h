@@ -69,6 +69,7 @@ struct DoorSession {
   bool local_mode = false;    // no exit information: local test session
   bool files_loaded = false;  // StartSession has finished
   bool log_enabled = false;   // the main program's start is complete: system log lines are kept
+  bool log_failure_shown = false;  // the system log's failure is shown once, not at every line
   bool new_config_version = false;  // CONFIG.RA version above 514 (0202h)
 
   char paging_state = '1';       // '1' page hours, '2' paging off, '3' paging on

@@ -23,13 +23,12 @@ std::string LastName(const std::string& name) {
 
 std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
 
-// A drop file that cannot be created is skipped; one that fails while written ends the door.
+// A drop file that cannot be created is skipped; one whose bytes cannot be written ends the door.
+// Either way the program it is for finds the last whole one.
 void WriteDropFile(Door& d, const char* name, const Lines& lines) {
-  HostFile file;
-  if (d.host.files->Open(name, OpenMode::kCreate, file) != 0) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  if (file.Write(text.data(), text.size()) != 0) RunTimeError(d, 101);
+  if (d.host.files->Rewrite(name, text) == dos_error::kWriteError) RunTimeError(d, dos_error::kWriteError);
 }
 
 std::string UserDoesName(const Door& d) {
@@ -127,13 +126,12 @@ void WriteDoorSys(Door& d) {
 
 void WriteUserDoes(Door& d, std::string_view activity_line) {
   if (d.session.local_mode) return;
-  SharedFile f;
-  if (!OpenShared(d, f, UserDoesName(d), 1, OpenMode::kReadWriteOrCreate)) return;
   std::string text = std::string(activity_line) + "\r\n";
   text.resize(std::min<size_t>(text.size(), 70));
-  if (f.file.Seek(0) != 0 || f.file.Write(text.data(), text.size()) != 0 || f.file.Truncate() != 0) {
-    RunTimeError(d, 101);
-  }
+  // Other nodes read it at any moment: they see the old line or the new one.
+  const int error = d.host.files->Rewrite(UserDoesName(d), text);
+  if (error == dos_error::kWriteError) RunTimeError(d, error);
+  ReportFileError(d, UserDoesName(d), error, 0);
 }
 
 // A local session leaves the node's activity file alone: it may be a live caller's.

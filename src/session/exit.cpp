@@ -65,11 +65,10 @@ void AppendErrorEntry(Door& d, int number, uint32_t address) {
                       RepeatChar('-', 50) + "\r\n";
   if (entry.size() > kMaxEntry) entry.resize(kMaxEntry);
   SharedFile f;
-  if (!OpenShared(d, f, d.session.system_dir + "BRX!ERR.TXT", 1, OpenMode::kReadWriteOrCreate)) {
-    return;
-  }
-  // A failing write ends the handler's own writing; the exit code stays the first error's.
-  if (f.file.Seek(static_cast<uint64_t>(f.file.Size())) == 0) f.file.Write(entry.data(), entry.size());
+  if (!OpenShared(d, f, d.session.system_dir + "BRX!ERR.TXT", 1, OpenMode::kAppend)) return;
+  // A failing write ends the handler's own writing (and leaves no part of the entry); the exit
+  // code stays the first error's.
+  f.file.Write(entry.data(), entry.size());
 }
 
 int SystemErrorNumber(const std::system_error& e) {
@@ -103,13 +102,11 @@ void WriteExitInfo(Door& d) {
   s.exit_info.SetTimeLimit(static_cast<uint16_t>(s.exit_info.TimeLimit() + adjustment));
   s.exit_info.SetUser(s.user);
   s.exit_info.SetSpeed(s.connect_speed);
-  SharedFile f;
-  if (!OpenShared(d, f, s.exit_info_dir + "EXITINFO.BBS", ExitInfoRecord::kSize, OpenMode::kCreate)) {
-    return;
-  }
-  if (int error = f.file.Write(s.exit_info.Data(), ExitInfoRecord::kSize); error != 0) {
-    RunTimeError(d, error);
-  }
+  // The BBS reads the old information or the new, never a part: a disk that is full or failing
+  // leaves the old file, and the failure is reported as one of opening it would be.
+  const std::string name = s.exit_info_dir + "EXITINFO.BBS";
+  const auto* image = reinterpret_cast<const char*>(s.exit_info.Data());
+  ReportFileError(d, name, d.host.files->Rewrite(name, std::string_view(image, ExitInfoRecord::kSize)), 0);
 }
 
 bool HangUp(Door& d) {

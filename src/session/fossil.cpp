@@ -3,6 +3,9 @@
 #include <cctype>
 #include <vector>
 
+#include "platform/signals.h"
+#include "session/exit.h"
+#include "support/halt.h"
 #include "support/helpers.h"
 
 namespace veluna {
@@ -11,6 +14,9 @@ namespace {
 
 // How long a blocking receive waits between two looks at the line.
 constexpr int kReceivePollMs = 10;
+// How long a wait for the caller to connect sleeps between two looks at the keyboard and signals;
+// a connection, a key or a signal wakes it sooner.
+constexpr int kCallerWaitMs = 250;
 
 Line* TheLine(Door& d) { return d.host.line.get(); }
 
@@ -20,6 +26,50 @@ void ReportLineError(Door& d, const std::string& error) {
   if (error.empty()) return;
   d.host.screen->Write("\r" + error + "\r\n");
   if (d.host.error_output) d.host.error_output(error);
+}
+
+// DOOR32.SYS's handle is a descriptor number and nothing else: a BBS file must not be able to add
+// line options to it.
+bool IsHandle(const std::string& handle) {
+  return !handle.empty() && handle.size() <= 9 &&
+         handle.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool MakeTheLine(Door& d, uint8_t port) {
+  if (!d.host.make_line) return false;
+  std::string setting = d.host.env->Get("VELUNA_LINE").value_or("");
+  if (setting.empty()) setting = DefaultLineSetting(d, port);
+  std::string error;
+  if (setting.empty()) {
+    error = "DOOR32.SYS names no descriptor as its handle";
+  } else {
+    d.host.line = d.host.make_line(setting, error);
+  }
+  if (!d.host.line) ReportLineError(d, error);
+  return d.host.line != nullptr;
+}
+
+// A line that waits for its caller to connect (listen:) waits through the clock, so the sysop's
+// Esc and the signals that end the door still reach it; every one of them ends it as a break.
+bool AwaitCaller(Door& d, Line& line) {
+  std::string where = line.AwaitedAt();
+  if (where.empty()) return false;
+  Screen& screen = *d.host.screen;
+  screen.Write("\rWaiting for a caller on " + where + ", Esc ends");
+  while (!line.Open()) {
+    if (d.host.display) d.host.display->Refresh(screen);  // also for a console that attaches meanwhile
+    if (line.AwaitedAt().empty()) return false;
+    CheckBreak(d);
+    if (HangUpSignalled()) Halt(d, exit_code::kBreak);
+    while (d.host.keyboard->KeyPressed()) {
+      if (d.host.keyboard->ReadKey() == key::kEsc) Halt(d, exit_code::kBreak);
+    }
+    d.host.clock->Idle(kCallerWaitMs);
+  }
+  // The screen is the caller's from now on (it is repainted to the caller from the local one).
+  screen.Write("\r");
+  screen.ClrEol();
+  return true;
 }
 
 uint8_t SpeedCode(uint32_t speed) {
@@ -39,12 +89,10 @@ uint8_t SpeedCode(uint32_t speed) {
 
 void WatchInput(Door& d) {
   d.host.clock->SetWatchSource([&d](std::vector<int>& fds) {
-    if (d.host.line && d.host.line->IsOpen()) {
-      if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);
+    if (d.host.line) {
+      if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);  // or its listening socket
     }
-    if (d.host.keyboard) {
-      if (int fd = d.host.keyboard->Descriptor(); fd >= 0) fds.push_back(fd);
-    }
+    if (d.host.keyboard) d.host.keyboard->Descriptors(fds);
   });
   d.host.clock->SetBeforeIdle([&d] {
     if (d.host.line) d.host.line->Flush();
@@ -58,6 +106,7 @@ std::string DefaultLineSetting(Door& d, uint8_t port) {
     if (file.ReadLine(type) && file.ReadLine(handle)) {
       TrimSpaces(type);
       TrimSpaces(handle);
+      if ((type == "1" || type == "2") && !IsHandle(handle)) return "";
       if (type == "2") return "fd:" + handle + ",telnet";
       if (type == "1") return "fd:" + handle;
     }
@@ -65,20 +114,15 @@ std::string DefaultLineSetting(Door& d, uint8_t port) {
   return "tty:/dev/ttyS" + std::to_string(port);
 }
 
+// The line gets the locked speed whatever it is (a serial device takes speeds the driver's call
+// has no code for) and, as the bound of a write to a caller who reads nothing, the inactivity limit.
 bool FossilInit(Door& d, uint8_t port) {
-  if (!d.host.line) {
-    if (!d.host.make_line) return false;
-    std::string setting = d.host.env->Get("VELUNA_LINE").value_or("");
-    if (setting.empty()) setting = DefaultLineSetting(d, port);
-    std::string error;
-    d.host.line = d.host.make_line(setting, error);
-    if (!d.host.line) {
-      ReportLineError(d, error);
-      return false;
-    }
-  }
-  if (!d.host.line->Open()) return false;
+  if (!d.host.line && !MakeTheLine(d, port)) return false;
+  Line& line = *d.host.line;
   WatchInput(d);
+  if (!line.Open() && !AwaitCaller(d, line)) return false;
+  if (d.session.locked_speed != 0) line.SetSpeed(d.session.locked_speed);
+  if (uint16_t seconds = d.session.config.InactivityTimeout(); seconds != 0) line.SetWriteBound(seconds * 1000);
   return true;
 }
 

@@ -10,7 +10,9 @@
 namespace veluna {
 
 // Finds and opens the caller's line (VELUNA_LINE, else DOOR32.SYS in the current directory, else
-// the COM port's serial device), unless the host already has one. False: no line on that port.
+// the COM port's serial device), unless the host already has one. A line that waits for its
+// caller (listen:) is waited on, the console saying where; Esc there or a signal that ends the
+// door ends it with the break's exit code. False: no line on that port.
 bool FossilInit(Door& d, uint8_t port);
 
 // Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is
@@ -33,7 +35,8 @@ void FossilPurgeOutput(Door& d);
 void FossilPurgeInput(Door& d);
 
 // The line a port stands for when VELUNA_LINE is not set: DOOR32.SYS of the current directory
-// (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"), else "tty:/dev/ttyS(port)".
+// (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"; empty, for no line, when its handle is not a
+// number), else "tty:/dev/ttyS(port)".
 std::string DefaultLineSetting(Door& d, uint8_t port);
 
 }  // namespace veluna

@@ -40,11 +40,20 @@ std::string LogLine(Door& d, std::string_view message) {
 
 void WriteSystemLog(Door& d, std::string_view message) {
   if (!d.session.log_enabled || d.session.local_mode) return;
-  SharedFile f;
-  // Appending lets every node write the shared log without a lock: one write per line.
-  if (!OpenShared(d, f, LogFileName(d.session), 1, OpenMode::kAppend)) return;
+  const std::string name = LogFileName(d.session);
+  HostFile file;
+  int error = name.empty() ? dos_error::kFileNotFound : d.host.files->Open(name, OpenMode::kAppend, file);
+  if (error != 0) {
+    // The same failure at every line would only repeat itself.
+    if (d.session.log_failure_shown) return;
+    d.session.log_failure_shown = true;
+    if (name.empty()) return ReportError(d, error, "CONFIG.RA NAMES NO SYSTEM LOG", 0);
+    return ReportFileError(d, name, error, 0);
+  }
+  // Appending lets every node write the shared log without a lock: one write per line, and a
+  // line that does not fit on the disk is not there at all.
   const std::string line = LogLine(d, message);
-  if (int error = f.file.Write(line.data(), line.size()); error != 0) RunTimeError(d, error);
+  if (error = file.Write(line.data(), line.size()); error != 0) RunTimeError(d, error);
 }
 
 }  // namespace veluna

@@ -1,5 +1,7 @@
 #include "support/crc.h"
 
+#include <zlib.h>
+
 #include <array>
 
 #include "support/helpers.h"
@@ -20,25 +22,11 @@ constexpr std::array<uint16_t, 256> MakeCrc16Table() {
   return table;
 }
 
-constexpr std::array<uint32_t, 256> MakeCrc32Table() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t crc = i;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    table[i] = crc;
-  }
-  return table;
-}
-
 constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
-constexpr std::array<uint32_t, 256> kCrc32Table = MakeCrc32Table();
 static_assert(kCrc16Table[1] == 0x1021);
-static_assert(kCrc32Table[1] == 0x77073096);
 
 uint32_t NameCrc32(std::string_view name) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (char ch : name) crc = Crc32Step(crc, static_cast<uint8_t>(ch));
-  return crc;
+  return Crc32Block(0xFFFFFFFF, reinterpret_cast<const uint8_t*>(name.data()), name.size());
 }
 
 }  // namespace
@@ -47,7 +35,19 @@ uint16_t Crc16Step(uint16_t crc, uint8_t byte) {
   return static_cast<uint16_t>(((crc << 8) & 0xFFFF) ^ kCrc16Table[crc >> 8] ^ byte);
 }
 
-uint32_t Crc32Step(uint32_t crc, uint8_t byte) { return kCrc32Table[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+uint16_t Crc16Block(uint16_t crc, const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) crc = Crc16Step(crc, bytes[i]);
+  return crc;
+}
+
+uint32_t Crc32Step(uint32_t crc, uint8_t byte) { return Crc32Block(crc, &byte, 1); }
+
+// zlib inverts at the start and the end; the steps here leave both to the caller. zlib gives 0
+// for a missing buffer, so an empty one leaves the CRC as it is here.
+uint32_t Crc32Block(uint32_t crc, const uint8_t* bytes, size_t size) {
+  if (size == 0) return crc;
+  return ~static_cast<uint32_t>(crc32_z(~crc & 0xFFFFFFFFu, bytes, size));
+}
 
 char LowerChar(char ch) {
   uint8_t c = static_cast<uint8_t>(ch);

@@ -31,18 +31,15 @@ std::string_view DirectoryPart(std::string_view name) {
 
 std::string FileErrorText(std::string_view name, int error_code) {
   std::string file = UpperName(name);
-  std::string text = "ERROR " + PadNumber(error_code, 13) + " : ";
   switch (error_code) {
-    case 2: text += file + " NOT FOUND"; break;
-    case 3: text += "PATH " + std::string(DirectoryPart(file)) + " NOT FOUND"; break;
-    case 4: text += "TOO MANY OPEN FILES"; break;
-    case 5: text += "ACCESS TO " + file + " DENIED"; break;
-    case 100: text += "READING " + file; break;
-    case 101: text += "WRITING " + file; break;
-    default: text += "I/O ERROR ON " + file; break;
+    case 2: return file + " NOT FOUND";
+    case 3: return "PATH " + std::string(DirectoryPart(file)) + " NOT FOUND";
+    case 4: return "TOO MANY OPEN FILES";
+    case 5: return "ACCESS TO " + file + " DENIED";
+    case 100: return "READING " + file;
+    case 101: return "WRITING " + file;
+    default: return "I/O ERROR ON " + file;
   }
-  text.resize(std::min(text.size(), kMaxErrorMessage));
-  return text;
 }
 
 void ZeroFill(Bytes buffer) { std::fill(buffer.begin(), buffer.end(), uint8_t{0}); }
@@ -64,7 +61,13 @@ bool OpenShared(Door& d, SharedFile& f, std::string_view name, uint16_t record_s
 
 void ReportFileError(Door& d, std::string_view name, int error_code, int exit_code) {
   if (error_code == 0) return;
-  std::string line = "! " + FileErrorText(name, error_code);
+  ReportError(d, error_code, FileErrorText(name, error_code), exit_code);
+}
+
+void ReportError(Door& d, int error_code, std::string_view text, int exit_code) {
+  std::string message = "ERROR " + PadNumber(error_code, 13) + " : " + std::string(text);
+  message.resize(std::min(message.size(), kMaxErrorMessage));
+  const std::string line = "! " + message;
   Screen& screen = *d.host.screen;
   screen.SetTextAttr(kErrorAttribute);
   screen.Write(line);
@@ -104,9 +107,11 @@ int TryLockRegion(SharedFile& f, uint32_t offset, uint32_t length, LockAction ac
 int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAction action) {
   int result = 0;
   int attempts = 0;
+  // The wait goes before a retry, never after the attempt that got the lock: a lock held through
+  // half a second of waiting makes every other node's attempts fail in turn.
   do {
-    result = TryLockRegion(f, offset, length, action);
     if (attempts != 0) d.host.clock->Pause(kLockRetryMs);
+    result = TryLockRegion(f, offset, length, action);
     ++attempts;
   } while (result > 1 && attempts < kLockAttempts);
   // 1 was DOS's "invalid function": no sharing support loaded, which counts as success.

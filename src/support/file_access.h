@@ -30,6 +30,8 @@ bool OpenShared(Door& d, SharedFile& f, std::string_view name, uint16_t record_s
 // Shows "! ERROR nnn : ..." in light red on the local screen with a beep, and ends the program
 // with exit_code when that is not 0. Error code 0 does nothing at all.
 void ReportFileError(Door& d, std::string_view name, int error_code, int exit_code);
+// The same report for a failure the file's name cannot tell: "! ERROR nnn : " and the text.
+void ReportError(Door& d, int error_code, std::string_view text, int exit_code);
 
 // A directory entry of any kind matches the name or wildcard pattern.
 bool FileExists(Door& d, std::string_view name_or_pattern);
@@ -43,8 +45,8 @@ enum class LockAction : uint8_t { kLock = 0, kUnlock = 1 };
 
 // One attempt: 0, or the DOS error code (33 when another process holds the range).
 int TryLockRegion(SharedFile& f, uint32_t offset, uint32_t length, LockAction action);
-// Up to 20 attempts, 500 ms apart (the wait also follows each later attempt that succeeds).
-// 0, or the error code of the last attempt. Reports nothing.
+// Up to 20 attempts, each retry after 500 ms. 0, or the error code of the last attempt.
+// Reports nothing.
 int LockRegion(Door& d, SharedFile& f, uint32_t offset, uint32_t length, LockAction action);
 constexpr int kLockAttempts = 20;
 constexpr int kLockRetryMs = 500;

@@ -159,7 +159,8 @@ std::string LanguagePromptChar(Door& d, uint8_t c) {
   if (e.collected.size() < 3) return {};
   uint16_t n = TextToWord(e.collected);
   Reset(e);
-  OutText(d, LanguageText(d, n));
+  const NestedShow nested(d);
+  if (nested.Allowed()) OutText(d, LanguageText(d, n));
   return {};
 }
 

@@ -101,8 +101,15 @@ bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys,
 
 }  // namespace
 
+NestedShow::NestedShow(Door& d) : d_(d) { ++d_.term.show_depth; }
+
+NestedShow::~NestedShow() { --d_.term.show_depth; }
+
+bool NestedShow::Allowed() const { return d_.term.show_depth <= kMaxShowDepth; }
+
 uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys, const CharSet& pause_keys) {
-  if (base_name.empty()) return 0;
+  const NestedShow nested(d);
+  if (base_name.empty() || !nested.Allowed()) return 0;
   bool remembered = d.term.local_output_off;
   std::string base = BaseWithDot(base_name);
   // Read-only: showing a file never writes it, and a sysop's read-only screens still show.

@@ -15,4 +15,20 @@ struct Door;
 uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys = {},
                     const CharSet& pause_keys = {});
 
+// Held while a display file, a prompt file or a language prompt is shown. Shown from inside each
+// other they go kMaxShowDepth deep; one beyond is not shown, so a file that shows itself, or two
+// that show each other, end.
+constexpr uint8_t kMaxShowDepth = 8;
+class NestedShow {
+ public:
+  explicit NestedShow(Door& d);
+  ~NestedShow();
+  NestedShow(const NestedShow&) = delete;
+  NestedShow& operator=(const NestedShow&) = delete;
+  bool Allowed() const;
+
+ private:
+  Door& d_;
+};
+
 }  // namespace veluna

@@ -11,6 +11,7 @@
 #include "support/helpers.h"
 #include "term/codes.h"
 #include "term/key_wait.h"
+#include "term/display_file.h"
 #include "term/output.h"
 
 namespace veluna {
@@ -129,17 +130,28 @@ void Play(Door& d, const Animation& animation) {
     PollKey(d, event);
     // A frame without delay still leaves the processor its idle turn.
     if (event.Empty() && animation.delay_ticks == 0) IdleTurn(d);
-  } while (event.character != key::CharacterOf(key::kEnter));
+  } while (event.character != key::CharacterOf(key::kEnter) && !d.term.prompt_answered);
 }
 
-}  // namespace
-
-void ShowPrompt(Door& d, uint8_t first, bool random, uint8_t last) {
+void ShowOnePrompt(Door& d, uint8_t first, bool random, uint8_t last) {
   if ((first == 0 && !random) || !AnsiSet(d) || (last == 0 && first == 0)) return PressEnterText(d);
   int n = random ? ChooseRandom(d, first, last) : first;
   Animation animation;
   if (n == 0 || !LoadAnimation(d, n, animation)) return PressEnterText(d);
   Play(d, animation);
+}
+
+}  // namespace
+
+// A prompt drawn inside another prompt's frame would be drawn again with every frame; the one
+// Enter the caller gives it answers the outer prompts as well.
+void ShowPrompt(Door& d, uint8_t first, bool random, uint8_t last) {
+  const NestedShow nested(d);
+  if (!nested.Allowed()) return;
+  ++d.term.prompts_playing;
+  ShowOnePrompt(d, first, random, last);
+  --d.term.prompts_playing;
+  d.term.prompt_answered = d.term.prompts_playing > 0;
 }
 
 void PressEnterText(Door& d) {

@@ -166,6 +166,11 @@ void CopyScreen(Door& d, ScreenImage& image) {
   }
 }
 
+void RestoreLocalScreen(Door& d, const ScreenImage& image) {
+  auto& cells = d.host.screen->MutableCells();
+  for (size_t i = 0; i < cells.size(); ++i) cells[i] = Cell{image[2 * i], image[2 * i + 1]};
+}
+
 void RepaintAll(Door& d, const ScreenImage& image) {
   if (PlainText(d)) return;
   int height = RepaintHeight(d);

@@ -16,6 +16,8 @@ using ScreenImage = std::array<uint8_t, kScreenImageSize>;
 void SaveScreen(Door& d, ScreenImage& image);
 // Copies the screen's cells only (the state for RepaintAll stays).
 void CopyScreen(Door& d, ScreenImage& image);
+// Puts an image's cells back on the local screen only; the caller's terminal is not touched.
+void RestoreLocalScreen(Door& d, const ScreenImage& image);
 // Clears both screens and redraws the image, compressed for the caller's emulation; then the
 // colour and cursor of the last SaveScreen are restored.
 void RepaintAll(Door& d, const ScreenImage& image);

@@ -54,6 +54,11 @@ struct TermState {
   SavedScreenState saved_screen;
   // Hour clock value of the last inactivity second; unset until the count-down first runs.
   std::optional<int32_t> last_inactivity_tick;
+  // Display files, prompt files and language prompts being shown, each from inside the one
+  // before (a file can show itself or another that shows it back).
+  uint8_t show_depth = 0;
+  uint8_t prompts_playing = 0;
+  bool prompt_answered = false;  // an inner prompt's Enter answers the prompts it is shown in
 };
 
 }  // namespace veluna

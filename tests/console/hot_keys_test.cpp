@@ -175,6 +175,30 @@ INSTANTIATE_TEST_SUITE_P(
         PagingOverrideCase{"escape_changes_nothing", '1', {key::Alt('O'), key::kRight, key::kEsc}, '1', nullptr}),
     [](const testing::TestParamInfo<PagingOverrideCase>& info) { return info.param.name; });
 
+// Other nodes read PAGESTAT.RA at any moment: a disk that fills up while it is written leaves the
+// old state there, and the new one still holds for this run.
+TEST(HotKeys, PagingOverrideOnAFullDiskKeepsTheOldFile) {
+  auto t = MakeConsoleDoor();
+  const auto file = t->system_dir / "pagestat.ra";
+  WriteFile(file, "2\r\n");
+  t->door.session.paging_state = '2';
+  auto names = [&t] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(t->system_dir)) found.push_back(entry.path().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> before = names();
+  auto faults = std::make_shared<DiskFaults>();
+  faults->space_left = 1;
+  t->door.host.files->SetDiskFaults(faults);
+  for (uint16_t k : {key::Alt('O'), key::kRight, key::kEnter}) t->keys->Push(k);
+  PressKeys(*t, {});
+  EXPECT_EQ(t->door.session.paging_state, '3');
+  EXPECT_EQ(ReadFile(file), "2\r\n");
+  EXPECT_EQ(names(), before);
+}
+
 TEST(HotKeys, PagingOverrideShowsItsChoicesOnTheStatusRows) {
   auto t = MakeConsoleDoor();
   t->door.session.paging_state = '2';
@@ -437,6 +461,24 @@ TEST(HotKeys, LockoutBeforeTheFilesAreLoadedWritesUsersBbs) {
   // The other records are left as they were.
   EXPECT_EQ(users.substr(0, offset), users_before.substr(0, offset));
   EXPECT_EQ(users.substr(offset + UserRecord::kSize), users_before.substr(offset + UserRecord::kSize));
+}
+
+// A USERS.BBS that cannot take the record (a full disk) keeps every record as it was, the sysop
+// sees why, and the lockout still ends the door.
+TEST(HotKeys, LockoutOnAFullDiskLeavesUsersBbsAsItWas) {
+  auto t = StartedCaller();
+  const auto users = t->sample->msgbase_dir / "USERS.BBS";
+  const std::string users_before = ReadFile(users);
+  auto faults = std::make_shared<DiskFaults>();
+  faults->space_left = 100;
+  faults->on_disk = [path = users.string()](const std::string& host_path) { return host_path == path; };
+  t->door.host.files->SetDiskFaults(faults);
+  t->door.session.files_loaded = false;
+  t->error_lines.clear();
+  EXPECT_EQ(Press(*t, key::Alt('L')), exit_code::kLockout);
+  EXPECT_EQ(ReadFile(users), users_before);
+  ASSERT_FALSE(t->error_lines.empty());
+  EXPECT_EQ(t->error_lines.front().substr(0, 22), "! ERROR 101 : WRITING ");
 }
 
 // The local test session has its sysop as the caller, so the time keys work there too.

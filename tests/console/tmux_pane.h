@@ -87,16 +87,16 @@ inline size_t CountColumns(const std::string& text) {
   return n;
 }
 
-// One tmux server of its own, with one pane of 80 columns running the door.
+// One tmux server of its own, with one pane running a command (the door, or a console).
 class Pane {
  public:
-  Pane(std::string server, int rows) : server_(std::move(server)), rows_(rows) {}
+  Pane(std::string server, int rows, int columns = 80) : server_(std::move(server)), rows_(rows), columns_(columns) {}
   ~Pane() { Tmux({"kill-server"}); }
 
   bool Start(const std::string& command) {
     int status = -1;
-    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", "80", "-y", std::to_string(rows_),
-         command},
+    Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", std::to_string(columns_), "-y",
+         std::to_string(rows_), command},
         &status, false);
     return status == 0;
   }
@@ -124,7 +124,7 @@ class Pane {
     return Run(args);
   }
   std::string server_;
-  int rows_;
+  int rows_, columns_;
 };
 
 // The caller's end of the line; what the door sent is kept.
@@ -182,11 +182,11 @@ class PaneDoor : public testing::Test {
 
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
   // unless the session is a local one, which waits for none.
-  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25) {
+  void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25, int columns = 80) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
     port_ = e2e::FreePort();
-    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows);
+    pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows, columns);
     std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";

@@ -62,5 +62,20 @@ TEST(DoorLog, UnwritablePlaceLosesTheEntrySilently) {
   EXPECT_TRUE(t->error_lines.empty());
 }
 
+// A disk that fills up in the middle of an entry: the entry is not there at all, so the log goes
+// on with whole entries, and the door ends through its run-time error path.
+TEST(DoorLog, AnEntryThatDoesNotFitLeavesNoPartOfItself) {
+  auto t = MakePagingDoor();
+  const std::filesystem::path log = t->node_dir / "PAGE.LOG";
+  WriteTextFile(log, "earlier entry\r\n\r\n");
+  t->door.config.log_file = "PAGE.LOG";
+  auto faults = std::make_shared<DiskFaults>();
+  faults->space_left = 20;
+  faults->on_disk = [path = log.string()](const std::string& host_path) { return host_path == path; };
+  t->door.host.files->SetDiskFaults(faults);
+  EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { WriteDoorLog(d, "Need help with the file area"); }), 101);
+  EXPECT_EQ(ReadTextFile(log), "earlier entry\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace veluna

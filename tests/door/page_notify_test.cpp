@@ -1,5 +1,5 @@
-// The page notify program: started with the node and the reason as arguments of their own when no
-// console watches, not at all when one does, and a program that cannot start is logged.
+// The page notify program: started with "--", the node and the reason as arguments of their own
+// when no console watches, not at all when one does, and a program that cannot start is logged.
 #include "door/page_notify.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,28 @@ class WatchedDisplay : public Display {
   bool Attached() const override { return true; }
 };
 
-TEST(PageNotify, GetsTheNodeAndTheReasonAsArguments) {
-  auto t = MakePagingDoor();
-  t->door.session.node = 7;
-  std::filesystem::path fifo = t->dir / "notify.fifo";
-  ASSERT_TRUE(MakeFifo(fifo));
-  t->env->Set("VELUNA_PAGE_NOTIFY", std::string(VELUNA_BIN_DIR) + "/write_args " + fifo.string());
-  NotifyPage(t->door, "Help; $(rm -rf ~) now");
-  EXPECT_EQ(ReadFifoUntilClosed(fifo), "7\nHelp; $(rm -rf ~) now\n");
-  EXPECT_EQ(SystemLogText(*t).find("Page notify"), std::string::npos);
+// After the program's own words: "--", so that nothing the caller typed is read as an option, the
+// node and the reason, each an argument of its own and never through a shell.
+TEST(PageNotify, GetsTheNodeAndTheReasonAsData) {
+  struct Case { const char* reason; const char* received; };
+  const Case cases[] = {
+      {"Help; $(rm -rf ~) now", "--\n7\nHelp; $(rm -rf ~) now\n"},
+      {"-f/etc/hostname", "--\n7\n-f/etc/hostname\n"},
+      {"--help", "--\n7\n--help\n"},
+      // A line end or an escape sequence would end the notify program's line or move the screen.
+      {"one\r\ntwo\x1b[2J\athree\x7f", "--\n7\nonetwo[2Jthree\n"},
+      {"", "--\n7\n\n"},
+  };
+  for (const Case& c : cases) {
+    auto t = MakePagingDoor();
+    t->door.session.node = 7;
+    std::filesystem::path fifo = t->dir / "notify.fifo";
+    ASSERT_TRUE(MakeFifo(fifo));
+    t->env->Set("VELUNA_PAGE_NOTIFY", std::string(VELUNA_BIN_DIR) + "/write_args " + fifo.string());
+    NotifyPage(t->door, c.reason);
+    EXPECT_EQ(ReadFifoUntilClosed(fifo), c.received) << c.reason;
+    EXPECT_EQ(SystemLogText(*t).find("Page notify"), std::string::npos);
+  }
 }
 
 struct SilentCase {

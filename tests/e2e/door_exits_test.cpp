@@ -46,6 +46,7 @@ class DoorExit : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(DoorExit, TellsTheBbsHowItEnded) {
   const ExitCase& c = GetParam();
+  if (c.line.empty() && HasSerialPort(1)) GTEST_SKIP() << "COM1 is a serial device here, which the door takes";
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
   if (c.prepare) c.prepare(bbs);

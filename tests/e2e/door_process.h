@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -168,6 +169,16 @@ inline int ConnectToLoopback(int port) {
   return -1;
 }
 
+// Whether the machine has a serial device behind COM port n, which a door without a line of its
+// own would take as its caller's line.
+inline bool HasSerialPort(int n) {
+  int fd = ::open(("/dev/ttyS" + std::to_string(n - 1)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool tty = ::isatty(fd) == 1;
+  ::close(fd);
+  return tty;
+}
+
 inline int FreePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -188,18 +199,20 @@ struct DoorStart {
   int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
   fs::path program;       // the program started; empty: the sample's door
   std::string argv0;      // the name it is started by; empty: the program's path
+  rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
 };
 
 class DoorProcess {
  public:
   // line: "stdio", "listen:127.0.0.1:PORT", "fd:N", or empty for none (the door finds its own).
-  // The settings in env come before the sample's: an RA or PATH given there is what the door sees.
+  // The settings in env come before the sample's: an RA, PATH or VELUNA_CONSOLE given there is
+  // what the door sees.
   DoorProcess(const SampleBbs& bbs, const std::string& line, std::map<std::string, std::string> env = {},
               std::vector<std::string> args = {}, DoorStart start = {}) {
     env.emplace("RA", bbs.layout.ra);
     if (!bbs.layout.drives.empty()) env["VELUNA_DRIVES"] = bbs.layout.drives;
     if (!line.empty()) env["VELUNA_LINE"] = line;
-    env["VELUNA_CONSOLE"] = start.sysop_terminal ? "tty" : "none";
+    env.emplace("VELUNA_CONSOLE", start.sysop_terminal ? "tty" : "none");
     if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env.emplace("PATH", "/usr/bin:/bin");
@@ -218,6 +231,8 @@ class DoorProcess {
       }
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
+      const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
+      if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
       std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
       std::string name = start.argv0.empty() ? program : start.argv0;
       std::vector<std::string> texts;
@@ -266,6 +281,9 @@ class DoorProcess {
       throw std::runtime_error("send to the door");
     }
   }
+  // The caller's end of a listen: line, for a program of the caller's (a file sender) to use.
+  int CallerSocket() const { return socket_; }
+
   // The caller hangs up.
   // Sends the door a signal, as the system or the sysop would.
   void Signal(int signal) const { ::kill(pid_, signal); }
@@ -326,6 +344,33 @@ class DoorProcess {
     }
     return std::nullopt;
   }
+
+  // The exit code of a door whose caller reads nothing of what it is sent; nothing when it did not
+  // end in time (it is killed then).
+  std::optional<int> WaitUnread() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return exit_code_;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    return std::nullopt;
+  }
+  // Bytes the door has sent on standard output that the caller has not read.
+  int UnreadOutput() const {
+    int n = 0;
+    ::ioctl(from_child_, FIONREAD, &n);
+    return n;
+  }
+  // The caller's screen goes away: the reader of the door's standard output is gone.
+  void CloseScreen() {
+    ::close(from_child_);
+    from_child_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
 
   std::string Errors() {
     std::string text;

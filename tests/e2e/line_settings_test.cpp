@@ -19,6 +19,7 @@ struct PortCase {
   const char* door_sys_port;  // DOOR.SYS's first line; nullptr: no DOOR.SYS
   uint8_t modem_port;         // MODEM.RA's port (1 = COM1); 0: no MODEM.RA
   const char* report;
+  int com_port;  // the port the report names
 };
 
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
@@ -27,6 +28,7 @@ class ComPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
   const PortCase& c = GetParam();
+  if (HasSerialPort(c.com_port)) GTEST_SKIP() << "COM" << c.com_port << " is a serial device here, which the door takes";
   SampleBbsOptions options = RemoteCaller();
   options.door_sys = true;
   SampleBbs bbs(options);
@@ -54,10 +56,10 @@ TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ComPort,
-    ::testing::Values(PortCase{"DoorSysPort", "COM3:", 2, "! FOSSIL NOT FOUND FOR COM PORT 3"},
-                      PortCase{"DoorSysPortZeroIsComOne", "COM0:", 2, "! FOSSIL NOT FOUND FOR COM PORT 1"},
-                      PortCase{"ModemRaPort", nullptr, 2, "! FOSSIL NOT FOUND FOR COM PORT 2"},
-                      PortCase{"NeitherFile", nullptr, 0, "! FOSSIL NOT FOUND FOR COM PORT 1"}),
+    ::testing::Values(PortCase{"DoorSysPort", "COM3:", 2, "! FOSSIL NOT FOUND FOR COM PORT 3", 3},
+                      PortCase{"DoorSysPortZeroIsComOne", "COM0:", 2, "! FOSSIL NOT FOUND FOR COM PORT 1", 1},
+                      PortCase{"ModemRaPort", nullptr, 2, "! FOSSIL NOT FOUND FOR COM PORT 2", 2},
+                      PortCase{"NeitherFile", nullptr, 0, "! FOSSIL NOT FOUND FOR COM PORT 1", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // DOOR.SYS names the node: the system log of that node gets the lines, with the node's number,

@@ -123,7 +123,8 @@ TEST(PagingDoor, CallerOnATcpConnection) {
   EXPECT_EQ(bbs.ExitInfo().PageReason(), "Over the net");
 }
 
-// No console watches the headless door, so the page is announced to the notify program.
+// No console watches the headless door, so the page is announced to the notify program. A reason
+// that looks like an option reaches it as data, after "--".
 TEST(PagingDoor, PageStartsTheNotifyProgram) {
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
@@ -131,8 +132,8 @@ TEST(PagingDoor, PageStartsTheNotifyProgram) {
   ASSERT_TRUE(MakeFifo(fifo));
   DoorProcess door(bbs, "stdio", {{"VELUNA_PAGE_NOTIFY", BinPath("write_args") + " " + fifo.string()}});
   ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Send("Ring the bell\r");
-  EXPECT_EQ(ReadFifoUntilClosed(fifo), "1\nRing the bell\n");
+  door.Send("-f/etc/hostname\r");
+  EXPECT_EQ(ReadFifoUntilClosed(fifo), "--\n1\n-f/etc/hostname\n");
   ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
   door.Send(kUpToQuit);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
@@ -163,16 +164,17 @@ TEST(PagingDoor, LongHostPathsWork) {
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 }
 
-// A caller's whole input sent at once and then closed, as a script does: the door answers every
-// byte before it sees the end, and the caller still gets the screens.
-TEST(PagingDoor, ScriptedCallerClosingItsInputGetsEveryScreen) {
+// A caller who sends keys and closes the input at once has hung up: the keys the door has not
+// read go with the call, and the door ends as on any lost carrier, writing nothing back.
+TEST(PagingDoor, ScriptedCallerClosingItsInputHasHungUp) {
   SampleBbs bbs(RemoteCaller());
+  bbs.BackdateExitInfo();
   DoorProcess door(bbs, "stdio");
   door.Send("\x1b");
   door.HangUp();
-  EXPECT_EQ(door.Wait(), 0) << door.Errors();
-  EXPECT_TRUE(Contains(door.Received(), kReasonScreen)) << door.Received();
-  EXPECT_TRUE(Contains(door.Received(), "\x1b[2J"));
+  EXPECT_EQ(door.Wait(), 6) << door.Errors();
+  EXPECT_TRUE(Contains(bbs.SystemLog(), "Lost carrier"));
+  EXPECT_FALSE(bbs.ExitInfoRewritten());
 }
 
 TEST(PagingDoor, MissingConfigurationEndsWithCodeOne) {

@@ -1,5 +1,7 @@
 #include "platform/host_setup.h"
 
+#include "platform/attach_client.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -70,14 +72,52 @@ TEST_F(MakeRealHostTest, HeadlessHost) {
   EXPECT_EQ(host.files->Resolve("C:\\", path), 0);
   EXPECT_EQ(path, "/tmp");
   std::string line_error;
-  EXPECT_FALSE(host.make_line("fd:3,telnet", line_error));
-  EXPECT_EQ(line_error, "telnet layer not available yet");
+  EXPECT_FALSE(host.make_line("fd:3,fast", line_error));
+  EXPECT_EQ(line_error, "unknown line option \"fast\"");
+}
+
+// A headless board's attach console: the socket is there while the host is, nobody is attached
+// yet, the error lines go to standard error, and the tones reach an attached console.
+TEST_F(MakeRealHostTest, SocketConsoleHost) {
+  std::string dir = "/tmp/veluna-host-XXXXXX";
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string socket = dir + "/node1.sock";
+  Set("VELUNA_CONSOLE", ("socket:" + socket).c_str());
+  Set("VELUNA_SPEAKER", "none");
+  Set("VELUNA_DRIVES", "");
+  char program[] = "veluna";
+  char* argv[] = {program, nullptr};
+  {
+    Host host;
+    std::string error;
+    ASSERT_TRUE(MakeRealHost(host, 1, argv, error)) << error;
+    EXPECT_TRUE(fs::is_socket(socket));
+    EXPECT_FALSE(host.display->Attached());
+    EXPECT_TRUE(host.error_output);
+    std::vector<int> watched;
+    host.keyboard->Descriptors(watched);
+    EXPECT_EQ(watched.size(), 1u);
+
+    AttachClient client(*host.clock);
+    ASSERT_TRUE(client.Connect(socket, error)) << error;
+    EXPECT_TRUE(host.display->Attached());
+    host.speaker->Tone(880);
+    host.speaker->Off();
+    Screen copy;
+    host.display->Refresh(*host.screen);
+    EXPECT_TRUE(client.Receive(copy));
+    EXPECT_TRUE(client.Attached());
+    EXPECT_GE(client.MsUntilToneChange(), 0);  // the tone waits to be played at the console
+  }
+  EXPECT_FALSE(fs::exists(socket));
+  fs::remove_all(dir);
 }
 
 TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
   struct Case { const char* console; const char* speaker; const char* drives; const char* error; };
   const Case cases[] = {
-      {"socket:/run/veluna/1", "none", "", "attach console not available yet"},
+      {"socket:/nonexistent/veluna/1", "none", "", "console socket /nonexistent/veluna/1: No such file or directory"},
+      {"socket:", "none", "", "console socket path \"\" is empty or longer than 107 characters"},
       {"vga", "none", "", "unknown console \"vga\""},
       {"none", "beeper", "", "unknown speaker \"beeper\""},
       {"none", "none", "C:/srv/bbs", "bad drive map entry \"C:/srv/bbs\""},

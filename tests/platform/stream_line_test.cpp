@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/line.h"
+#include "platform/line_stack.h"
+#include "platform/signals.h"
 
 namespace veluna {
 namespace {
@@ -27,10 +32,14 @@ TEST(MakeLineTest, Settings) {
       {"fd:5x", false, "bad descriptor in line \"fd:5x\""},
       {"fd:-1", false, "bad descriptor in line \"fd:-1\""},
       {"listen:2323", false, "listen line needs HOST:PORT"},
-      {"fd:5,telnet", false, "telnet layer not available yet"},
-      {"stdio,utf8,telnet", false, "telnet layer not available yet"},
+      {"fd:5,telnet", true, ""},
+      {"stdio,utf8,telnet", true, ""},
+      {"listen:127.0.0.1:0,telnet,utf8", true, ""},
       {"fd:5,fast", false, "unknown line option \"fast\""},
-      {"tty:/dev/ttyS0", false, "serial lines not available yet"},
+      {"fd:5,telnet,", false, "unknown line option \"\""},
+      {"tty:/dev/ttyS0", true, ""},
+      {"tty:/dev/no-such-device", true, ""},  // made; opening it is what fails
+      {"tty:", false, "unknown line \"tty:\""},
       {"com1", false, "unknown line \"com1\""},
       {"", false, "unknown line \"\""},
   };
@@ -97,26 +106,25 @@ TEST_F(SocketLineTest, InputAndCarrier) {
   PeerWrites("zz");
   close(fds_[1]);
   fds_[1] = -1;
-  EXPECT_EQ(ReceiveAll(*line), "zz");
+  EXPECT_EQ(ReceiveAll(*line), "");  // what came just before the hang-up goes with it
   EXPECT_FALSE(line->Carrier());
   line->Send("nobody");
   line->Flush();  // a peer that is gone costs nothing and raises no signal
 }
 
-// A caller that sends everything and closes its sending side: every byte is read before the
-// carrier drops, and what the door sends afterwards still reaches it.
-TEST_F(SocketLineTest, InputEndedKeepsItsBytesAndTheOutput) {
+// A caller that closes its sending side has hung up: whatever it sent and the door has not read
+// yet (here a flood, and bytes already taken into the line's buffer) costs nothing.
+TEST_F(SocketLineTest, TheEndOfTheInputIsTheEndOfTheCall) {
   auto line = Make();
-  line->Send("screen");
-  PeerWrites("\x1b");
+  PeerWrites("first");
+  ASSERT_TRUE(line->DataReady());
+  EXPECT_EQ(line->Receive(), 'f');
+  PeerWrites(std::string(60000, '\0'));
   shutdown(fds_[1], SHUT_WR);
-  EXPECT_TRUE(line->DataReady());
-  EXPECT_TRUE(line->Carrier());
-  EXPECT_EQ(line->Receive(), 0x1B);
   EXPECT_FALSE(line->Carrier());
-  line->Send(" and after");
-  line->Flush();
-  EXPECT_EQ(PeerReads(), "screen and after");
+  EXPECT_FALSE(line->DataReady());
+  uint8_t byte;
+  EXPECT_EQ(line->ReceiveSome(&byte, 1), 0u);
 }
 
 TEST_F(SocketLineTest, LoweringDtrHangsUpAfterTheLastOutput) {
@@ -163,6 +171,88 @@ TEST(StdioLineTest, WritingToAVanishedReaderDoesNotEndTheProgram) {
   close(to_reader[1]);
 }
 
+// Standard input and output on pipes: the carrier is there until the input ends or the reader of
+// the output has gone, whichever comes first; keys not read yet go with the call.
+TEST(StdioLineTest, CarrierEndsWithTheInputOrTheOutput) {
+  struct Case { const char* name; bool input_ends, reader_gone, carrier; };
+  const Case cases[] = {{"both there", false, false, true},
+                        {"input ended", true, false, false},
+                        {"reader gone", false, true, false}};
+  for (const Case& c : cases) {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(write(in[1], "keys", 4), 4);
+    if (c.input_ends) close(in[1]), in[1] = -1;
+    if (c.reader_gone) close(out[0]), out[0] = -1;
+    auto line = MakeDescriptorLine(in[0], out[1]);
+    ASSERT_TRUE(line->Open());
+    EXPECT_EQ(line->Carrier(), c.carrier) << c.name;
+    EXPECT_EQ(line->DataReady(), c.carrier) << c.name;
+    line.reset();
+    for (int fd : {in[0], in[1], out[0], out[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
+// A caller who takes nothing holds a write only for the bound; then the carrier is gone, and
+// later output costs nothing.
+TEST_F(SocketLineTest, ACallerWhoTakesNothingIsGoneAfterTheBound) {
+  int small = 4096;
+  setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(fds_[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  auto line = Make();
+  line->SetWriteBound(1);
+  line->Send(std::string(1 << 20, 'x'));
+  line->Flush();
+  EXPECT_FALSE(line->Carrier());
+  line->Send(std::string(1 << 20, 'y'));
+  line->Flush();
+  EXPECT_LT(PeerReads().size(), size_t{1 << 20});
+}
+
+// A break or a hang-up signalled while a write waits for a caller who takes nothing ends the wait
+// at once, long before the bound. The door runs in a child process of its own here, so the
+// signal marks nothing in the test program.
+TEST(EndSignalTest, EndsAWriteThatWaits) {
+  struct Case { int signal; bool carrier; };
+  for (const Case c : {Case{SIGTERM, true}, Case{SIGINT, true}, Case{SIGHUP, false}}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      InstallBreakSignalHandler();
+      InstallHangUpSignalHandler();
+      auto line = MakeDescriptorLine(fds[0], fds[0]);
+      if (!line->Open()) _exit(2);
+      line->SetWriteBound(10 * 60 * 1000);
+      sigevent event{};
+      event.sigev_notify = SIGEV_SIGNAL;
+      event.sigev_signo = c.signal;
+      timer_t timer;
+      itimerspec soon{{0, 0}, {0, 50'000'000}};
+      if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &soon, nullptr) != 0) _exit(3);
+      line->Send(std::string(8 << 20, 'x'));
+      line->Flush();
+      _exit(line->Carrier() ? 10 : 20);
+    }
+    close(fds[0]);
+    int status = 0;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
+    if (kill(pid, 0) == 0 && waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the write went on after signal " << c.signal;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << c.signal;
+    EXPECT_EQ(WEXITSTATUS(status), c.carrier ? 10 : 20) << c.signal;
+    close(fds[1]);
+  }
+}
+
 sockaddr_in FreeLoopbackPort() {
   int probe = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -183,7 +273,10 @@ TEST(ListenLineTest, TakesOneCaller) {
   auto line = MakeLine(setting, error);
   ASSERT_TRUE(line) << error;
   EXPECT_FALSE(line->Carrier());
-  EXPECT_EQ(line->Descriptor(), -1);
+  EXPECT_EQ(line->AwaitedAt(), setting.substr(7));
+  const int listener = line->Descriptor();  // a wait watches it for the caller
+  EXPECT_GE(listener, 0);
+  EXPECT_FALSE(line->Open());  // nobody yet: the line does not wait itself
 
   std::string second_error;
   EXPECT_FALSE(MakeLine(setting, second_error));
@@ -192,8 +285,11 @@ TEST(ListenLineTest, TakesOneCaller) {
 
   int caller = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  pollfd arrival{listener, POLLIN, 0};
+  ASSERT_EQ(poll(&arrival, 1, 5000), 1);
   ASSERT_TRUE(line->Open());
   EXPECT_TRUE(line->Carrier());
+  EXPECT_EQ(line->AwaitedAt(), "");
   EXPECT_GE(line->Descriptor(), 0);
   ASSERT_EQ(write(caller, "hello", 5), 5);
   pollfd input{line->Descriptor(), POLLIN, 0};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -66,7 +67,9 @@ std::string ReadKeyCodes(Keyboard& keyboard, const std::function<bool(uint16_t l
   uint16_t last = 0;
   size_t count = 0;
   while (count == 0 || !enough(last, count)) {
-    pollfd wait{keyboard.Descriptor(), POLLIN, 0};
+    std::vector<int> fds;
+    keyboard.Descriptors(fds);
+    pollfd wait{fds.at(0), POLLIN, 0};
     if (!keyboard.KeyPressed() && poll(&wait, 1, kGuardMs) <= 0 && !keyboard.KeyPressed()) break;
     while (keyboard.KeyPressed()) {
       last = keyboard.ReadKey();

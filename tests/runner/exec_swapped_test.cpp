@@ -292,12 +292,11 @@ TEST_F(ExecSwappedTest, ATerminalLineGetsBackItsSettingsAfterTheChild) {
   ASSERT_EQ(unlockpt(master), 0);
   int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(slave, 0);
-  struct termios before;
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-  ASSERT_EQ(fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK), 0);
   std::string error;
   d().host.line = MakeLine("fd:" + std::to_string(slave), error);
   ASSERT_TRUE(d().host.line && d().host.line->Open()) << error;
+  struct termios before;  // the door's own settings of the line
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
 
   ASSERT_EQ(Exec(Helper("tty_mess"), std::to_string(slave) + " >out.txt"), 0);
   EXPECT_EQ(Output(), "blocking\n");  // the child gets a descriptor it can simply read

@@ -212,12 +212,12 @@ TEST(ExitCodesTest, AFileThatCannotBeMadeIsReportedAndTheCodeStays) {
 }
 
 // A file that opens but cannot take its bytes (a full disk) ends the door through the run-time
-// error path, whichever of the door's writers it is.
+// error path, whichever of the door's writers it is (EXITINFO.BBS is the one exception: the door
+// then ends its own way).
 TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
   struct Case { const char* file; bool in_node_dir; std::function<void(Door&)> write; };
   const Case cases[] = {
       {"RA1.LOG", false, [](Door& d) { d.session.log_enabled = true; WriteSystemLog(d, "x"); }},
-      {"EXITINFO.BBS", true, WriteExitInfo},
       {"USERON.BBS", false, [](Door& d) { RegisterOnline(d, "BrAxO!PAGE"); }},
       {"DORINFO1.DEF", true, [](Door& d) { WriteDorinfo(d, false); }},
       {"DOOR.SYS", true, WriteDoorSys},
@@ -226,9 +226,12 @@ TEST(RunTimeErrorTest, AFailingWriteAfterTheOpenEndsTheDoor) {
   for (const Case& c : cases) {
     Started s = Start();
     ASSERT_FALSE(s.code.has_value());
-    const auto full = (c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.file;
-    std::filesystem::remove(full);
-    std::filesystem::create_symlink("/dev/full", full);
+    const std::string full = ((c.in_node_dir ? s.t->node_dir : s.t->system_dir) / c.file).string();
+    auto faults = std::make_shared<DiskFaults>();
+    faults->space_left = 0;
+    // The file's disk is full; the error file's is not.
+    faults->on_disk = [full](const std::string& path) { return path == full; };
+    s.d().host.files->SetDiskFaults(faults);
     EXPECT_EQ(RunDoorMain(s.d(), c.write), 101) << c.file;
     EXPECT_NE(ReadAll(s.t->system_dir / "BRX!ERR.TXT").find("ERROR: Disk write error (101) at "),
               std::string::npos) << c.file;

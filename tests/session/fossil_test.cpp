@@ -77,7 +77,15 @@ TEST(FossilTest, DefaultLineFromDoor32SysOrThePort) {
       {nullptr, 3, "tty:/dev/ttyS3"},
       {"2\r\n7\r\n", 0, "fd:7,telnet"},
       {"1\r\n5\r\n38400\r\n", 1, "fd:5"},
-      {"0\r\n0\r\n", 1, "tty:/dev/ttyS1"},
+      {"0\r\n0\r\n", 1, "tty:/dev/ttyS1"},  // a local caller names no line
+      {"3\r\n5\r\n", 1, "tty:/dev/ttyS1"},
+      {" 2 \r\n 9 \r\n", 0, "fd:9,telnet"},
+      // The handle is a descriptor number and nothing else: the BBS's file adds no options.
+      {"2\r\n0,telnet\r\n", 0, ""},
+      {"1\r\n5,utf8\r\n", 0, ""},
+      {"1\r\n-3\r\n", 0, ""},
+      {"2\r\n\r\n", 0, ""},
+      {"1\r\n99999999999\r\n", 0, ""},
   };
   for (const Case& c : cases) {
     auto t = MakeTestDoor();
@@ -112,6 +120,58 @@ TEST(FossilTest, InitMakesTheLineFromTheEnvironmentOrDefault) {
     d.host.clock->Idle(1);
     EXPECT_EQ(made->Sent(), "x");
   }
+}
+
+TEST(FossilTest, HandleThatIsNoNumberIsNoLine) {
+  auto t = MakeTestDoor();
+  Door& d = t->door;
+  WriteText(t->node_dir / "DOOR32.SYS", "2\r\n0,telnet\r\n38400\r\n");
+  d.host.line.reset();
+  bool asked = false;
+  d.host.make_line = [&](const std::string&, std::string&) -> std::unique_ptr<Line> {
+    asked = true;
+    return nullptr;
+  };
+  EXPECT_FALSE(FossilInit(d, 0));
+  EXPECT_FALSE(asked);
+  ASSERT_EQ(t->error_lines.size(), 1u);
+  EXPECT_EQ(t->error_lines[0], "DOOR32.SYS names no descriptor as its handle");
+}
+
+// A listen: line waits for its caller through the clock: the console says where, keys other than
+// Esc do nothing, and the wait ends when the caller is there.
+TEST(FossilTest, WaitsForTheCallerThroughTheClock) {
+  auto t = MakeTestDoor();
+  Door& d = t->door;
+  t->line->AwaitCallerUntil(30000, "127.0.0.1:2323");
+  t->keys->PushText("x", 1000);
+  std::string shown;
+  t->clock->SetInputWaiting([&] {
+    shown = d.host.screen->RowText(d.host.screen->CursorRow());
+    return false;
+  });
+  ASSERT_TRUE(FossilInit(d, 0));
+  EXPECT_EQ(shown.rfind("Waiting for a caller on 127.0.0.1:2323, Esc ends", 0), 0u) << shown;
+  // The caller's screen is repainted from the local one: the line does not stay there.
+  EXPECT_EQ(d.host.screen->RowText(d.host.screen->CursorRow()).find_first_not_of(' '), std::string::npos);
+  EXPECT_TRUE(t->line->IsOpen());
+  EXPECT_GE(t->clock->MonotonicMs(), 30000u);
+  EXPECT_LT(t->clock->MonotonicMs(), 31000u);
+  EXPECT_EQ(t->keys->Pending(), 0u);
+  EXPECT_EQ(t->line->Sent(), "");
+}
+
+TEST(FossilTest, EscOnTheConsoleEndsTheWaitAsABreak) {
+  auto t = MakeTestDoor();
+  t->line->AwaitCallerUntil(UINT64_MAX, "127.0.0.1:2323");
+  t->keys->Push(key::kEsc, 5000);
+  std::optional<int> code = RunUntilHalt(*t, [](Door& d) { FossilInit(d, 0); });
+  EXPECT_EQ(code, 255);
+  EXPECT_FALSE(t->line->IsOpen());
+  EXPECT_GE(t->clock->MonotonicMs(), 5000u);
+  const Screen& screen = *t->door.host.screen;
+  const std::string shown = screen.RowText(screen.CursorRow());
+  EXPECT_EQ(shown.rfind("Waiting for a caller on 127.0.0.1:2323, Esc ends", 0), 0u) << shown;
 }
 
 TEST(FossilTest, UnknownLineReportsItsReason) {

@@ -1,0 +1,95 @@
+// The real veluna binary with its caller on a telnet socket (listen:...,telnet): how long a key
+// takes to come back as its echo, and how much CPU the door uses while it waits at the menu.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "e2e/door_process.h"
+#include "e2e/sample_dialogue.h"
+
+namespace veluna::e2e {
+namespace {
+
+std::string TelnetLine(int port) { return "listen:127.0.0.1:" + std::to_string(port) + ",telnet"; }
+
+// The median of 1000 keys typed into the reason field, a letter and a backspace in turn, each
+// from the moment it is sent until its echo has arrived.
+void BM_KeyToEcho(benchmark::State& state) {
+  SampleBbs bbs(RemoteCaller());
+  for (auto _ : state) {
+    DoorProcess door(bbs, TelnetLine(FreePort()));
+    if (!door.WaitFor(kReasonScreen)) {
+      state.SkipWithError("the reason screen did not come");
+      break;
+    }
+    std::vector<double> micros;
+    for (int key = 0; key < 1000; ++key) {
+      const bool letter = key % 2 == 0;
+      const size_t from = door.Received().size();
+      auto sent = std::chrono::steady_clock::now();
+      door.Send(letter ? "a" : "\b");
+      if (!door.WaitFor(letter ? "a" : "\b", from)) {
+        state.SkipWithError("a key was not echoed");
+        break;
+      }
+      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - sent).count());
+    }
+    std::nth_element(micros.begin(), micros.begin() + micros.size() / 2, micros.end());
+    const double median = micros.empty() ? 0 : micros[micros.size() / 2];
+    state.SetIterationTime(median / 1e6);
+    state.counters["median_us"] = median;
+    door.Send("\x1b");
+    door.Wait();
+  }
+}
+BENCHMARK(BM_KeyToEcho)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+
+// The process's user and system time in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// The door at the menu for 10 seconds, waiting for the caller's key: its share of one core.
+void BM_CpuWaitingAtTheMenu(benchmark::State& state) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.ShortPages();
+  for (auto _ : state) {
+    DoorProcess door(bbs, TelnetLine(FreePort()));
+    if (!door.WaitFor(kReasonScreen)) {
+      state.SkipWithError("the reason screen did not come");
+      break;
+    }
+    door.Send("Measuring\r");
+    if (!door.WaitFor(kMenuShown)) {
+      state.SkipWithError("the menu did not come");
+      break;
+    }
+    const long before = CpuTicks(door.Pid());
+    auto start = std::chrono::steady_clock::now();
+    ::sleep(10);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = static_cast<double>(CpuTicks(door.Pid()) - before) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    state.SetIterationTime(seconds);
+    state.counters["cpu_percent"] = 100.0 * used / seconds;
+    door.Send("8\r");
+    door.Wait();
+  }
+}
+BENCHMARK(BM_CpuWaitingAtTheMenu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace veluna::e2e

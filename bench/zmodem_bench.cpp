@@ -1,0 +1,110 @@
+// Receiving a 64 MiB random file from lrzsz's sz over a socketpair: ZmodemReceive in this process
+// against lrzsz's own rz receiving the same file the same way, in the same run. Counters: the
+// rate in MB/s of wall time and the receiver's CPU seconds (user + system).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "zmodem/sz_peer.h"
+#include "zmodem/zmodem_receive.h"
+
+namespace veluna::zmodem_test {
+namespace {
+
+constexpr size_t kFileBytes = 64 * 1024 * 1024;
+
+// The file sz sends, made once for every benchmark of the run.
+class SentFile {
+ public:
+  SentFile() {
+    std::string pattern = (fs::temp_directory_path() / "veluna-zmodem-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    root_ = pattern;
+    fs::create_directory(outbox());
+    std::mt19937_64 random(64);
+    std::string bytes(kFileBytes, '\0');
+    for (size_t i = 0; i < kFileBytes; i += 8) {
+      uint64_t word = random();
+      std::memcpy(bytes.data() + i, &word, 8);
+    }
+    std::ofstream(outbox() / "RANDOM.BIN", std::ios::binary) << bytes;
+  }
+  ~SentFile() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path outbox() const { return root_ / "outbox"; }
+  // A fresh, empty directory for one receiving run.
+  fs::path FreshTarget() const {
+    fs::path target = root_ / "target";
+    fs::remove_all(target);
+    fs::create_directory(target);
+    return target;
+  }
+  fs::path log() const { return root_ / "peer.log"; }
+
+ private:
+  fs::path root_;
+};
+
+const SentFile& File() {
+  static SentFile file;
+  return file;
+}
+
+double OwnCpuSeconds() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return SzPeer::Seconds(usage.ru_utime) + SzPeer::Seconds(usage.ru_stime);
+}
+
+void Report(benchmark::State& state, double wall, double cpu) {
+  state.SetIterationTime(wall);
+  state.counters["MB_per_s"] = kFileBytes / 1e6 / wall;
+  state.counters["cpu_s"] = cpu;
+}
+
+void BM_ZmodemReceiveFromSz(benchmark::State& state) {
+  const SentFile& file = File();
+  for (auto _ : state) {
+    fs::path target = file.FreshTarget();
+    SzPeer sz("sz", {"RANDOM.BIN"}, file.outbox(), file.log());
+    auto d = DoorOnDescriptor(sz.LineDescriptor(), MakeNullDisplay());
+    const double cpu_before = OwnCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    bool received = ZmodemReceive(*d, target.string());
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    const double cpu = OwnCpuSeconds() - cpu_before;
+    if (!received || sz.Wait() != 0 || fs::file_size(target / "RANDOM.BIN") != kFileBytes) {
+      state.SkipWithError("the file did not arrive whole");
+      break;
+    }
+    Report(state, wall.count(), cpu);
+  }
+}
+BENCHMARK(BM_ZmodemReceiveFromSz)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_LrzszRzReceiveFromSz(benchmark::State& state) {
+  const SentFile& file = File();
+  for (auto _ : state) {
+    fs::path target = file.FreshTarget();
+    const auto start = std::chrono::steady_clock::now();
+    SzPeer sz("sz", {"RANDOM.BIN"}, file.outbox(), file.log());
+    SzPeer rz("rz", {"-y"}, target, fs::path(file.log()).replace_extension(".rz"), sz.LineDescriptor());
+    int rz_exit = rz.Wait();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    if (rz_exit != 0 || sz.Wait() != 0 || fs::file_size(target / "RANDOM.BIN") != kFileBytes) {
+      state.SkipWithError("the file did not arrive whole");
+      break;
+    }
+    Report(state, wall.count(), rz.CpuSeconds());
+  }
+}
+BENCHMARK(BM_LrzszRzReceiveFromSz)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace veluna::zmodem_test
