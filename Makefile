@@ -55,8 +55,13 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
+# One table of every bench program's figures; each program's own report goes to build/bench/.
 bench: deps all
-	for b in $(BUILD)/bin/*_bench; do $$b; done
+	@mkdir -p $(BUILD)/bench
+	@for b in $(BUILD)/bin/*_bench; do \
+	  echo "running $$b" >&2; \
+	  $$b 2>$(BUILD)/bench/$${b##*/}.log || echo "$$b failed: see $(BUILD)/bench/$${b##*/}.log" >&2; \
+	done | sh scripts/bench-table
 
 demo: deps all
 	BUILD=$(BUILD) sh scripts/demo.sh

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "figures.h"
 #include "e2e/sample_dialogue.h"
 
 namespace veluna::e2e {
@@ -93,3 +94,11 @@ BENCHMARK(BM_CpuWaitingAtTheMenu)->UseManualTime()->Iterations(1)->Unit(benchmar
 
 }  // namespace
 }  // namespace veluna::e2e
+
+int main(int argc, char** argv) {
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_KeyToEcho", "median_us", 1, "a key to its echo, telnet socket (median of 1000)", "us", ""},
+       {"BM_CpuWaitingAtTheMenu", "cpu_percent", 1, "waiting 10 s at the menu, telnet socket: CPU", "% of a core",
+        "< 0.1"}});
+}

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "figures.h"
+
 #include "e2e/door_process.h"
 #include "e2e/sample_dialogue.h"
 
@@ -52,3 +54,11 @@ BENCHMARK(BM_PageDialoguePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchm
 
 }  // namespace
 }  // namespace veluna::e2e
+
+int main(int argc, char** argv) {
+  using veluna::bench::kTime;
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_TimeToFirstByte", kTime, 1e3, "exec to the caller's first byte, stdio (median of 20)", "ms", "<= 3"},
+       {"BM_PageDialoguePeakMemory", "peak_rss_kb", 1, "peak resident memory of a page dialogue", "kB", ""}});
+}
