@@ -50,7 +50,8 @@ class AlsaLibrary {
  public:
   // Null, with the reason, when the library or one of its calls is not there.
   static std::unique_ptr<AlsaLibrary> Load(std::string& why) {
-    void* handle = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL);
+    // Once loaded it stays: it keeps its configuration in its own globals for the next open.
+    void* handle = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle == nullptr) {
       const char* error = dlerror();
       why = error != nullptr ? error : kAlsaLibrary;
