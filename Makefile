@@ -1,14 +1,17 @@
 # Top-level driver: `make test` sets up a fresh Debian machine, builds and runs every test.
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace zlib1g-dev lrzsz
+PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace zlib1g-dev lrzsz \
+            clang libclang-rt-14-dev
 # Node.js may come from another package source that bundles npm; only a missing one is installed.
 NODE_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 # Programs of other authors the tests read our files with, unpacked here (not installed).
 PEERS ?= .peers
 
-.PHONY: all deps peers test asan bench demo demo-listen clean
+.PHONY: all deps peers test asan fuzz bench demo-build demo demo-listen clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
@@ -55,6 +58,13 @@ asan: deps
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$(JOBS)
 
+# The fuzz targets of fuzz/, built with clang, libFuzzer and the sanitizers, each run for
+# FUZZ_SECONDS seconds; fails on any crash, leak, sanitizer report or hang.
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELUNA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh
+
 # One table of every bench program's figures; each program's own report goes to build/bench/.
 bench: deps all
 	@mkdir -p $(BUILD)/bench
@@ -63,11 +73,23 @@ bench: deps all
 	  $$b 2>$(BUILD)/bench/$${b##*/}.log || echo "$$b failed: see $(BUILD)/bench/$${b##*/}.log" >&2; \
 	done | sh scripts/bench-table
 
-demo: deps all
-	BUILD=$(BUILD) sh scripts/demo.sh
+# The demo's programs, built quietly: the output of the set-up and the build goes to a log file,
+# and only when one fails do its errors come to the terminal.
+DEMO_LOG = $(BUILD)/demo-build.log
+demo-build:
+	@mkdir -p $(BUILD)
+	@echo "Building veluna; the build's output goes to $(DEMO_LOG)"
+	@{ $(MAKE) --no-print-directory deps && \
+	   cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	   cmake --build $(BUILD) -j$(JOBS) --target veluna veluna-mkbbs tuneplay; } >$(DEMO_LOG) 2>&1 || \
+	 { grep -E -A3 ': (fatal )?error|CMake Error|Missing packages' $(DEMO_LOG) | head -n 60; \
+	   echo "The build failed; all of its output is in $(DEMO_LOG)"; exit 1; }
 
-demo-listen: deps all
-	BUILD=$(BUILD) sh scripts/demo.sh --listen
+demo: demo-build
+	@BUILD=$(BUILD) sh scripts/demo.sh
+
+demo-listen: demo-build
+	@BUILD=$(BUILD) sh scripts/demo.sh --listen
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

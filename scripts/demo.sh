@@ -6,7 +6,8 @@
 #                      client in character mode; the caller's terminal is taken to speak UTF-8)
 # Further arguments go to veluna-mkbbs.
 #   BUILD=build  the build directory holding bin/veluna and bin/veluna-mkbbs
-#   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/, rewritten on every run)
+#   DEMO_DIR     where the sample BBS goes (default: the build directory's demo/); made afresh on
+#                every run, so it is empty or holds the sample of an earlier run
 #   LISTEN       the address to wait on with --listen (default: 127.0.0.1:2323)
 set -eu
 
@@ -26,6 +27,14 @@ for program in veluna veluna-mkbbs; do
 done
 build=$(cd "$build" && pwd)
 demo=${DEMO_DIR:-$build/demo}
+# Every run starts from a fresh sample: what the last run changed (a page switched off, logs,
+# the caller's record) goes with the old one. A directory that holds no sample is left alone.
+if [ -e "$demo/env.sh" ]; then
+  rm -rf "$demo"
+elif [ -d "$demo" ] && [ -n "$(ls -A "$demo")" ]; then
+  echo "demo: $demo holds no sample BBS of an earlier run; name an empty DEMO_DIR" >&2
+  exit 1
+fi
 mkdir -p "$demo"
 demo=$(cd "$demo" && pwd)
 
@@ -37,25 +46,32 @@ fi
 
 if [ -n "$listen" ]; then
   cat <<TEXT
-The sample BBS is in $demo. The door waits for one caller on $listen:
-  call in from another terminal with   telnet ${listen%:*} ${listen##*:}
-The caller types the reason; at this console the sysop answers the page with C (Esc ends the
-chat). The emergency password is $password.
+A fresh sample BBS is in
+  $demo
+The door waits for one caller on $listen.
+Call in from another terminal with
+  telnet ${listen%:*} ${listen##*:}
+The caller types the reason; here, at the sysop's console, C answers the page
+(Esc ends the chat). The emergency password is $password.
 TEXT
 else
   cat <<TEXT
-The sample BBS is in $demo; you are its caller, at the sysop's keyboard.
+A fresh sample BBS is in
+  $demo
+You are its caller, at the sysop's keyboard:
   - type a reason and Enter (Esc leaves at once)
-  - while the bar grows: C answers the page and opens the chat (Esc ends the chat),
-    Esc stops the page; Scroll Lock mutes the tune (F12 in a terminal window)
+  - while the bar grows: C answers the page and opens the chat (Esc ends the
+    chat), Esc stops the page; Scroll Lock mutes the tune (F12 in a terminal)
   - the menu: cursor keys or 8/2 and Enter; the emergency password is $password
 TEXT
 fi
-if [ "$(tput lines 2>/dev/null || echo 25)" -lt 25 ] || [ "$(tput cols 2>/dev/null || echo 80)" -lt 80 ]; then
-  echo "This terminal is smaller than 80 x 25: make it larger, or the sysop's status lines at the bottom stay hidden."
+if [ "$(tput cols 2>/dev/null || echo 80)" -lt 80 ]; then
+  echo "This terminal is narrower than 80 columns: make it wider to see the door."
 fi
 cat <<TEXT
-Logs afterwards: ${RA}RA1.LOG and $demo/DOOR/VELUNA.LOG
+The logs, afterwards:
+  ${RA}RA1.LOG
+  $demo/DOOR/VELUNA.LOG
 Press Enter to start.
 TEXT
 read -r _

@@ -4,6 +4,7 @@
 #include "console/status_area.h"
 #include "console/user_editor.h"
 #include "door_context.h"
+#include "platform/cp437.h"
 #include "session/exit.h"
 #include "session/shelling.h"
 #include "support/file_access.h"
@@ -21,6 +22,17 @@ namespace {
 constexpr uint16_t kLockoutTextFirst = 74, kLockoutTextSecond = 75;
 constexpr uint8_t kLightRed = 12;
 constexpr int kLockoutDelayTicks = 25;
+
+constexpr std::string_view kShellingLine = " \xFE Shelling to DOS...";
+constexpr std::string_view kShellExitLine = "   Type exit to come back to the door.";
+
+// A line of the shell's note on the local screen, and on the sysop's terminal itself, where the
+// shell runs once the display has given it up.
+void ShowShellLine(Door& d, std::string_view line) {
+  Screen& screen = *d.host.screen;
+  screen.Write(std::string(line) + "\r\n");
+  if (d.host.display) d.host.display->Note(Cp437ToUtf8(line), screen.TextAttr());
+}
 
 // The text mode the door found at its start; setting it clears the screen, as a mode change does.
 void RestoreStartupVideoMode(Door& d) { d.host.screen->SetRows(d.session.startup_screen_rows); }
@@ -110,7 +122,7 @@ void ShellToDos(Door& d) {
   }
   screen.SetWindow(1, 1, Screen::kColumns, screen.Rows());
   screen.ClrScr();
-  screen.Write(" \xFE Shelling to DOS...\r\n\r\n");
+  for (std::string_view line : {kShellingLine, kShellExitLine, std::string_view()}) ShowShellLine(d, line);
   RunCommandShell(d);
   screen.SetWindow(left, top, right, bottom);
 }

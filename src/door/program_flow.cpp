@@ -177,15 +177,19 @@ void RunVeluna(Door& d) {
   InstallFatalSignalHandlers(d);
   InstallBreakHandler(d);
   DetectMultitasker();
+  StartVeluna(d);
+  InstallFatalSignalHandlers(d);  // again, now that the node's files are known
+  RunPageDialogue(d);
+  FinishDoor(d);
+}
+
+void StartVeluna(Door& d) {
   // The layers above the session start afresh before it reads the BBS's files.
   RegisterConsoleHooks(d);
   ResetOutputChannel(d);
   d.console.status_area_enabled = false;
   InitDoorEnvironment(d);
   StartPagingDoor(d);
-  InstallFatalSignalHandlers(d);  // again, now that the node's files are known
-  RunPageDialogue(d);
-  FinishDoor(d);
 }
 
 void StartPagingDoor(Door& d) {

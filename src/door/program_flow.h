@@ -9,6 +9,9 @@ struct Door;
 
 // The whole run of the door after its host is made: unit start-ups, start, dialogue, finish.
 [[noreturn]] void RunVeluna(Door& d);
+// What RunVeluna does before the dialogue, apart from the process's signal handlers: the layers
+// above the session start afresh, then the environment and StartPagingDoor.
+void StartVeluna(Door& d);
 
 // Session, online registration, input colours, status area, configuration, chat program.
 void StartPagingDoor(Door& d);

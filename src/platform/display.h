@@ -1,7 +1,9 @@
 #pragma once
 // Shows the Screen to a person. `tty`: the sysop's terminal through ncursesw; `none`: headless.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace veluna {
 
@@ -20,6 +22,10 @@ class Display {
   virtual bool Attached() const { return false; }
   // Sounds the bell of the person's terminal, where there is one.
   virtual void Bell() {}
+  // A line (UTF-8) for the person to read on the terminal itself, in the colour of a PC text
+  // attribute: written once the display has let go of the terminal, before a child program
+  // runs or at the end, so it stands there while the door's screen is gone.
+  virtual void Note(std::string_view /*utf8_line*/, uint8_t /*attribute*/) {}
 };
 
 std::unique_ptr<Display> MakeNullDisplay();
@@ -27,8 +33,8 @@ std::unique_ptr<Display> MakeNullDisplay();
 // The sysop's terminal: display and keyboard share one ncurses session on /dev/tty.
 // Returns false when the terminal cannot be opened. A terminal does not pass the Scroll Lock key,
 // so its keyboard keeps a Scroll Lock of its own that F12 toggles; the machine's own Scroll Lock
-// counts too. When both are gone, the text of the screen last refreshed is written on the
-// terminal, so what the door left on its screen stays readable.
+// counts too. When both are gone, the terminal shows what it showed before, and below it the
+// lines noted since it was last given back.
 // A terminal of another height than the screen shows the status rows on its last two rows and
 // the rest around the cursor; one narrower than 80 columns says so on its last line.
 struct TtyConsole {
@@ -37,8 +43,7 @@ struct TtyConsole {
   int terminal_rows = 0;  // the terminal's height when it opened
 };
 struct TtyConsoleOptions {
-  std::string last_line;          // kept on the terminal's last row, below the screen
-  bool leave_screen_text = true;  // false: the terminal is left as it was before
+  std::string last_line;  // kept on the terminal's last row, below the screen
 };
 bool OpenTtyConsole(TtyConsole& out, std::string& error, const TtyConsoleOptions& options = {});
 

@@ -27,7 +27,8 @@ struct Host {
   // The caller's line: set by the rig, or made on first use from its VELUNA_LINE value.
   std::unique_ptr<Line> line;
   std::function<std::unique_ptr<Line>(const std::string& setting, std::string& error)> make_line;
-  // Where the console's error lines also go (UTF-8) when nobody sees the screen; null: nowhere.
+  // Where the door's error lines also go (UTF-8), for the sysop to read after the door: standard
+  // error when nobody sees the screen, the terminal itself once the tty console gives it back.
   std::function<void(const std::string& utf8_line)> error_output;
   std::vector<std::string> args;  // command-line parameters, without the program name
   std::string program_path;       // the program's own path as started

@@ -19,6 +19,8 @@ namespace veluna {
 
 namespace {
 
+constexpr uint8_t kErrorAttribute = 12;  // the door's error lines are light red
+
 using ToneForwarding = std::function<std::unique_ptr<Speaker>(std::unique_ptr<Speaker>)>;
 
 // Nobody may see the screen: its error lines go to standard error too.
@@ -62,6 +64,10 @@ bool OpenConsole(Host& host, const std::string& console, bool wants_tty, std::st
       host.display = std::move(tty.display);
       host.keyboard = std::move(tty.keyboard);
       rows = std::clamp(tty.terminal_rows, 25, Screen::kMaxRows);
+      // The door's screen goes with the door: its error lines stay on the terminal after it.
+      host.error_output = [display = host.display.get()](const std::string& utf8_line) {
+        display->Note(utf8_line, kErrorAttribute);
+      };
       return true;
     }
     if (console == "tty") {

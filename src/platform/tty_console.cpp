@@ -50,7 +50,14 @@ struct TtySession {
   bool sixteen_colours = false;
   bool redraw_all = true;  // after a resize or a child program, nothing on the terminal is known
   std::map<int, uint16_t> extra_codes;
-  std::string parting_text;  // written once the terminal is given back
+  std::string notes;  // lines written on the terminal itself once it is given back
+
+  // After endwin: the terminal shows its own screen again, and the notes go below what it shows.
+  void WriteNotes() {
+    std::fputs(notes.c_str(), tty);
+    std::fflush(tty);
+    notes.clear();
+  }
 
   ~TtySession() {
     if (screen != nullptr) {
@@ -58,26 +65,31 @@ struct TtySession {
       delscreen(screen);
     }
     if (tty != nullptr) {
-      std::fputs(parting_text.c_str(), tty);
+      WriteNotes();
       std::fclose(tty);
     }
   }
 };
 
-// The rows of the screen as text, up to the last row that holds anything.
-std::string ScreenText(const Screen& screen) {
-  std::string text, blank_rows;
-  for (int row = 1; row <= screen.Rows(); ++row) {
-    std::string cells = screen.RowText(row);
-    cells.erase(cells.find_last_not_of(std::string(" \0", 2)) + 1);
-    if (cells.empty()) {
-      blank_rows += "\r\n";
-    } else {
-      text += blank_rows + Cp437GlyphsToUtf8(cells) + "\r\n";
-      blank_rows.clear();
-    }
+// A terminal capability with a parameter, or nothing when the terminal has none.
+std::string Capability(const char* name, int parameter = 0) {
+  char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return "";
+  return tiparm(text, parameter);
+}
+
+// A line in a PC colour on the terminal's own screen, through its own description. The usual grey
+// is the terminal's default colour; the background stays the terminal's.
+std::string Coloured(const TtySession& s, std::string_view line, uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  if (line.empty() || foreground == 7) return std::string(line);
+  std::string on;
+  if (s.sixteen_colours) {
+    on = Capability("setaf", kCursesColour[foreground & 7] + (foreground >= 8 ? 8 : 0));
+  } else {
+    on = (foreground >= 8 ? Capability("bold") : "") + Capability("setaf", kCursesColour[foreground & 7]);
   }
-  return text;
+  return on + std::string(line) + Capability("sgr0");
 }
 
 // ncursesw needs a UTF-8 character type to draw the glyphs; the rest of the locale stays "C".
@@ -114,19 +126,15 @@ void SetUpExtraKeys(TtySession& s) {
   }
 }
 
-// What the door's screen holds when the door ends stays readable on the terminal, as a PC's screen
-// kept it (a start-up failure's red line among it). The terminal's alternate screen, where the
-// display draws, goes with the end, so the text is written again on the terminal's own screen.
+// The display draws on the terminal's alternate screen, which goes whenever the terminal is given
+// back: what the sysop must still read then (a start-up failure's red line, the shell's note) is
+// noted and written on the terminal's own screen, below what it showed before the door.
 class TtyDisplay : public Display {
  public:
   TtyDisplay(std::shared_ptr<TtySession> session, TtyConsoleOptions options)
       : s_(std::move(session)), options_(std::move(options)) {}
-  ~TtyDisplay() override {
-    if (last_screen_ != nullptr && options_.leave_screen_text) s_->parting_text = ScreenText(*last_screen_);
-  }
 
   void Refresh(const Screen& screen) override {
-    last_screen_ = &screen;
     int lines = 0, columns = 0;
     getmaxyx(stdscr, lines, columns);
     const int last_line = options_.last_line.empty() ? 0 : 1;
@@ -150,10 +158,13 @@ class TtyDisplay : public Display {
 
   bool Attached() const override { return true; }
   void Bell() override { beep(); }
-
+  void Note(std::string_view utf8_line, uint8_t attribute) override {
+    s_->notes += Coloured(*s_, utf8_line, attribute) + "\r\n";
+  }
   void Suspend() override {
     def_prog_mode();
     endwin();
+    s_->WriteNotes();
   }
 
   void Resume() override {
@@ -210,7 +221,6 @@ class TtyDisplay : public Display {
 
   std::shared_ptr<TtySession> s_;
   TtyConsoleOptions options_;
-  const Screen* last_screen_ = nullptr;  // the host's screen, which outlives its display
   std::vector<Cell> shadow_ = std::vector<Cell>(Screen::kColumns * Screen::kMaxRows);
   TerminalLayout layout_;  // as last drawn
   uint64_t drawn_version_ = 0;

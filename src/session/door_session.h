@@ -44,6 +44,7 @@ struct DoorSession {
   uint32_t locked_speed = 0;   // MODEM.RA maximum speed or DOOR.SYS line 5
   uint16_t connect_speed = 0;  // 0 = local
   bool remote = false;         // a caller on the line, the line found and set up
+  std::string line_failure;    // why a line named by VELUNA_LINE or DOOR32.SYS could not be had
   bool screen_display = false;  // DOOR.SYS line 6
   bool printer = false;         // DOOR.SYS line 7
   bool error_free = false;

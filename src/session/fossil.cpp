@@ -35,6 +35,11 @@ bool IsHandle(const std::string& handle) {
          handle.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::string PortDevice(uint8_t port) { return "tty:/dev/ttyS" + std::to_string(port); }
+
+// A line the sysop or the BBS named (VELUNA_LINE, DOOR32.SYS) fails for a reason of its own, which
+// is kept for the line that ends the door; only the COM port's own device stands for the serial
+// driver the BBS expected, so its reason goes above the driver's line.
 bool MakeTheLine(Door& d, uint8_t port) {
   if (!d.host.make_line) return false;
   std::string setting = d.host.env->Get("VELUNA_LINE").value_or("");
@@ -45,8 +50,13 @@ bool MakeTheLine(Door& d, uint8_t port) {
   } else {
     d.host.line = d.host.make_line(setting, error);
   }
-  if (!d.host.line) ReportLineError(d, error);
-  return d.host.line != nullptr;
+  if (d.host.line) return true;
+  if (setting == PortDevice(port)) {
+    ReportLineError(d, error);
+  } else {
+    d.session.line_failure = error;
+  }
+  return false;
 }
 
 // A line that waits for its caller to connect (listen:) waits through the clock, so the sysop's
@@ -111,7 +121,7 @@ std::string DefaultLineSetting(Door& d, uint8_t port) {
       if (type == "1") return "fd:" + handle;
     }
   }
-  return "tty:/dev/ttyS" + std::to_string(port);
+  return PortDevice(port);
 }
 
 // The line gets the locked speed whatever it is (a serial device takes speeds the driver's call

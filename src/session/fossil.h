@@ -12,7 +12,8 @@ namespace veluna {
 // Finds and opens the caller's line (VELUNA_LINE, else DOOR32.SYS in the current directory, else
 // the COM port's serial device), unless the host already has one. A line that waits for its
 // caller (listen:) is waited on, the console saying where; Esc there or a signal that ends the
-// door ends it with the break's exit code. False: no line on that port.
+// door ends it with the break's exit code. False: no line on that port; for a line named by
+// VELUNA_LINE or DOOR32.SYS, d.session.line_failure says why.
 bool FossilInit(Door& d, uint8_t port);
 
 // Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is

@@ -85,9 +85,12 @@ void ReadLineSettings(Door& d) {
   }
 }
 
+// A line named by a setting says why it failed; the COM port's device stands for the FOSSIL.
 [[noreturn]] void NoLineExit(Door& d) {
+  const std::string& failure = d.session.line_failure;
   const std::string text =
-      "! FOSSIL NOT FOUND FOR COM PORT " + WordToText(static_cast<uint16_t>(d.session.com_port + 1));
+      failure.empty() ? "! FOSSIL NOT FOUND FOR COM PORT " + WordToText(static_cast<uint16_t>(d.session.com_port + 1))
+                      : "! " + failure;
   d.host.screen->SetTextAttr(kErrorColour);
   d.host.screen->Write("\r" + text);
   if (d.host.error_output) d.host.error_output(text);

@@ -14,13 +14,22 @@ namespace {
 constexpr size_t kMaxErrorMessage = 80;
 constexpr uint8_t kErrorAttribute = 12;  // light red on black
 
-// Upper-cases a-z only: the name is shown as DOS would spell it.
-std::string UpperName(std::string_view name) {
-  std::string upper(name);
-  for (char& ch : upper) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+bool StartsWithDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+// How the line names a file. A DOS path (one that starts with a drive) as DOS spelled it,
+// upper-cased (a-z only); a host path as it is, in its own letter case, which upper-cased would
+// name another file here, and with "/" between its directories.
+std::string ShownName(std::string_view name) {
+  std::string shown(name);
+  const bool dos = StartsWithDrive(name);
+  for (char& ch : shown) {
+    if (dos && ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (!dos && ch == '\\') ch = '/';
   }
-  return upper;
+  return shown;
 }
 
 // The directory part with its trailing separator; a drive alone ("C:") counts as one.
@@ -30,7 +39,7 @@ std::string_view DirectoryPart(std::string_view name) {
 }
 
 std::string FileErrorText(std::string_view name, int error_code) {
-  std::string file = UpperName(name);
+  std::string file = ShownName(name);
   switch (error_code) {
     case 2: return file + " NOT FOUND";
     case 3: return "PATH " + std::string(DirectoryPart(file)) + " NOT FOUND";

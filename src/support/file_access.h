@@ -28,7 +28,8 @@ struct SharedFile {
 bool OpenShared(Door& d, SharedFile& f, std::string_view name, uint16_t record_size, OpenMode mode);
 
 // Shows "! ERROR nnn : ..." in light red on the local screen with a beep, and ends the program
-// with exit_code when that is not 0. Error code 0 does nothing at all.
+// with exit_code when that is not 0. Error code 0 does nothing at all. A DOS path is named
+// upper-cased, a host path in its own letter case with "/" between its directories.
 void ReportFileError(Door& d, std::string_view name, int error_code, int exit_code);
 // The same report for a failure the file's name cannot tell: "! ERROR nnn : " and the text.
 void ReportError(Door& d, int error_code, std::string_view text, int exit_code);

@@ -101,11 +101,16 @@ bool CheckStopKeys(Door& d, const CharSet& stop_keys, const CharSet& pause_keys,
 
 }  // namespace
 
-NestedShow::NestedShow(Door& d) : d_(d) { ++d_.term.show_depth; }
+NestedShow::NestedShow(Door& d) : d_(d) {
+  if (++d_.term.show_depth == 1) d_.term.shows_inside = 0;
+  if (d_.term.shows_inside <= kMaxShowsInOne) ++d_.term.shows_inside;
+}
 
 NestedShow::~NestedShow() { --d_.term.show_depth; }
 
-bool NestedShow::Allowed() const { return d_.term.show_depth <= kMaxShowDepth; }
+bool NestedShow::Allowed() const {
+  return d_.term.show_depth <= kMaxShowDepth && d_.term.shows_inside <= kMaxShowsInOne;
+}
 
 uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_keys, const CharSet& pause_keys) {
   const NestedShow nested(d);

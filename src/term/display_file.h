@@ -17,8 +17,10 @@ uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_key
 
 // Held while a display file, a prompt file or a language prompt is shown. Shown from inside each
 // other they go kMaxShowDepth deep; one beyond is not shown, so a file that shows itself, or two
-// that show each other, end.
+// that show each other, end. A text that shows itself several times over would still multiply
+// its work at every level, so one outermost show holds at most kMaxShowsInOne shows inside it.
 constexpr uint8_t kMaxShowDepth = 8;
+constexpr uint16_t kMaxShowsInOne = 1024;
 class NestedShow {
  public:
   explicit NestedShow(Door& d);

@@ -10,6 +10,8 @@ namespace veluna {
 
 namespace {
 
+constexpr char kMask = '*', kOtherMask = '#';
+
 struct Field {
   Door& d;
   uint8_t max;
@@ -29,14 +31,14 @@ struct Field {
     OutText(d, std::string(count, pattern));
   }
 
-  // Characters of the text as the field shows them: by class, or masked as pattern characters.
-  // They are what a person typed, so they are shown as they are, never expanded as codes.
+  // A masked field shows each typed character as a mask that differs from the empty part's fill,
+  // so the caller sees how much was typed, and never what.
+  char Mask() const { return pattern == kMask ? kOtherMask : kMask; }
+
+  // Characters of the text as the field shows them, by class, or masked. They are what a person
+  // typed, so they are shown as they are, never expanded as codes.
   void Show(std::string_view chars) {
-    if (Masked()) {
-      Patterns(chars.size());
-    } else {
-      EchoClassColoured(d, chars);
-    }
+    EchoClassColoured(d, Masked() ? std::string(chars.size(), Mask()) : std::string(chars));
   }
 
   void GoToStart() { GotoXY(d, start_column, start_row); }

@@ -1,6 +1,7 @@
 #pragma once
 // The input field: pattern characters for the empty part, characters coloured by class, cursor
-// editing on ANSI and AVATAR terminals, backspace editing on plain text, a masked style.
+// editing on ANSI and AVATAR terminals, backspace editing on plain text, a masked style that shows
+// "*" for each typed character ("#" where the pattern character is "*").
 #include <cstdint>
 #include <string>
 

@@ -57,6 +57,7 @@ struct TermState {
   // Display files, prompt files and language prompts being shown, each from inside the one
   // before (a file can show itself or another that shows it back).
   uint8_t show_depth = 0;
+  uint16_t shows_inside = 0;  // shows since the outermost one began, itself included
   uint8_t prompts_playing = 0;
   bool prompt_answered = false;  // an inner prompt's Enter answers the prompts it is shown in
 };

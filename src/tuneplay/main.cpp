@@ -1,12 +1,14 @@
 // tuneplay: plays a tune script on the speaker until Esc, so the sysop can audition page tunes.
 //   tuneplay FILE              play until a key stops it
 //   tuneplay --wav OUT FILE    write the tune once through to a WAV file instead (FILE --wav OUT too)
+//   tuneplay --help            its usage
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "door/tune_script.h"
 #include "door_context.h"
+#include "platform/cp437.h"
 #include "platform/host_setup.h"
 #include "support/file_access.h"
 
@@ -14,6 +16,16 @@ namespace veluna {
 namespace {
 
 constexpr unsigned kFirstToneHz = 1000;  // any audible frequency: the tone lasts no time
+constexpr uint8_t kMessageAttribute = 7;
+
+constexpr const char* kUsage =
+    "usage: tuneplay TUNEFILE\n"
+    "       tuneplay --wav OUT.WAV TUNEFILE\n"
+    "Plays a page tune script on the speaker, over and over, until Esc stops it; with\n"
+    "--wav it writes the tune once through to a WAV file instead.\n"
+    "  VELUNA_SPEAKER  none, pcspkr, console, alsa, bell, wav:FILE, auto (default)\n"
+    "  VELUNA_CONSOLE  tty or none\n"
+    "  VELUNA_DRIVES   DOS drive map for DOS paths, e.g. C=/srv/bbs/c;D=/mnt/d\n";
 
 struct Arguments {
   std::string tune;
@@ -35,24 +47,26 @@ Arguments ParseArguments(int argc, char** argv) {
   return a;
 }
 
-// The messages go to the local screen, and to standard output: at once when nobody sees that
-// screen (no display, or one that shows nothing and sends error lines elsewhere), otherwise into
-// `after_display`, because the terminal's display takes its picture with it when it closes and the
-// sysop should still read them there afterwards.
-void Say(Door& d, std::string& after_display, const std::string& text) {
+// The messages go to the local screen, and stay for the sysop to read after tuneplay: noted for
+// the terminal itself, which the tty console gives back at the end, or at once on standard output
+// when nobody sees that screen. A message after the first starts on a line of its own.
+void Say(Door& d, bool& said, const std::string& message) {
+  const std::string text = (said ? "\r\n" : "") + message;
+  said = true;
   d.host.screen->Write(text);
   if (d.host.display) d.host.display->Refresh(*d.host.screen);
-  if (!d.host.display || d.host.error_output) {
+  if (d.host.display && d.host.display->Attached()) {
+    d.host.display->Note(Cp437ToUtf8(message), kMessageAttribute);
+  } else {
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-  } else {
-    after_display += text;
   }
 }
 
-int Play(Door& d, const Arguments& a, std::string& after_display) {
+int Play(Door& d, const Arguments& a) {
+  bool said = false;
   if (!FileExists(d, a.tune)) {
-    Say(d, after_display, a.tune + " NOT FOUND!!");
+    Say(d, said, a.tune + " NOT FOUND!!");
     return 0;
   }
   if (!a.wav.empty() && !(d.host.speaker = MakeWavSpeaker(a.wav, *d.host.clock))) {
@@ -65,10 +79,10 @@ int Play(Door& d, const Arguments& a, std::string& after_display) {
     d.host.speaker->Tone(kFirstToneHz);
     d.host.speaker->Off();
   }
-  Say(d, after_display, "PLAYING " + a.tune);
+  Say(d, said, "PLAYING " + a.tune);
   TuneFile file;
   if (file.Open(*d.host.files, *d.host.clock, a.tune) != 0) {
-    Say(d, after_display, "\r\n" + a.tune + " CANNOT BE READ!!");
+    Say(d, said, a.tune + " CANNOT BE READ!!");
     return 1;
   }
   PlayTuneScript(d, file, !a.wav.empty());
@@ -91,19 +105,17 @@ void MakeWavHost(Host& host) {
 }  // namespace veluna
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(veluna::kUsage, stdout);
+    return 0;
+  }
   veluna::Arguments args = veluna::ParseArguments(argc, argv);
-  std::string after_display;
-  int code = 0;
-  {
-    veluna::Door d;
-    if (!args.wav.empty()) {
-      veluna::MakeWavHost(d.host);
-    } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
-      std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
-      return 1;
-    }
-    code = veluna::Play(d, args, after_display);
-  }  // the display closes here and gives the terminal back
-  std::fputs(after_display.c_str(), stdout);
-  return code;
+  veluna::Door d;
+  if (!args.wav.empty()) {
+    veluna::MakeWavHost(d.host);
+  } else if (std::string error; !veluna::MakeRealHost(d.host, argc, argv, error)) {
+    std::fprintf(stderr, "tuneplay: %s\n", error.c_str());
+    return 1;
+  }
+  return veluna::Play(d, args);
 }

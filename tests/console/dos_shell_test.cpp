@@ -25,6 +25,7 @@ TEST_F(ShellingTest, ShellToDosWritesAllFilesRunsTheProcessorAndDeletesExitInfo)
   EXPECT_EQ(dorinfo[6], "Ilse");
   EXPECT_NE(t->line->Sent().find("Sysop shelled to DOS, please wait..."), std::string::npos);
   EXPECT_EQ(d().host.screen->RowText(1).substr(0, 21), " \xFE Shelling to DOS...");
+  EXPECT_EQ(d().host.screen->RowText(2).substr(0, 38), "   Type exit to come back to the door.");
   const Screen& screen = *d().host.screen;
   EXPECT_EQ(screen.WindowTop(), 1);
   EXPECT_EQ(screen.WindowBottom(), 23);

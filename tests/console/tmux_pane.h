@@ -106,10 +106,12 @@ class Pane {
     Tmux(args);
   }
   void Literal(const std::string& text) { Tmux({"send-keys", "-t", "door", "-l", text}); }
-  // The pane's rows, 1-based (index 0 unused), as UTF-8 text.
-  std::vector<std::string> Rows() {
+  // The pane's rows, 1-based (index 0 unused), as UTF-8 text; with `colours`, with the escapes
+  // that give each its colours and attributes.
+  std::vector<std::string> Rows(bool colours = false) {
     std::vector<std::string> rows = {""};
-    const std::string text = Tmux({"capture-pane", "-p", "-t", "door"});
+    const std::string text = Tmux(colours ? std::vector<std::string>{"capture-pane", "-p", "-e", "-t", "door"}
+                                          : std::vector<std::string>{"capture-pane", "-p", "-t", "door"});
     size_t start = 0;
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       rows.push_back(text.substr(start, end - start));

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cctype>
 #include <functional>
 
@@ -137,9 +136,7 @@ TEST(ConfigurationFile, MissingFileEndsTheDoorWithCodeOne) {
   ASSERT_EQ(t->error_lines.size(), 1u);
   const std::string& line = t->error_lines[0];
   EXPECT_EQ(line.rfind("! ERROR 002 : ", 0), 0u) << line;
-  std::string path = DirText(t->program_dir) + "VELUNA!.CTL";
-  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
-  EXPECT_NE(line.find(path + " NOT FOUND"), std::string::npos) << line;
+  EXPECT_EQ(line.substr(14), DirText(t->program_dir) + "VELUNA!.CTL NOT FOUND");
 }
 
 TEST(ConfigurationFile, NameFoundInAnyCase) {

@@ -2,7 +2,6 @@
 // relative to the node, through PATH, or as a copy or link in another directory.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "e2e/door_process.h"
@@ -26,11 +25,6 @@ std::string Expand(std::string text, const SampleBbs& bbs) {
   for (auto [word, dir] : {std::pair{"DOOR", bbs.layout.door_dir}, std::pair{"OTHER", bbs.dir / "OTHER"}}) {
     if (text.rfind(word, 0) == 0) text.replace(0, std::strlen(word), dir.string());
   }
-  return text;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -58,7 +52,7 @@ TEST_P(ProgramDirectory, IsWhereTheProgramWasStarted) {
     EXPECT_EQ(door.Wait(), 0);
   } else {
     EXPECT_EQ(door.Wait(), 1);
-    std::string report = "! ERROR 002 : " + Upper((Expand(c.missing_in, bbs) + "/VELUNA!.CTL")) + " NOT FOUND";
+    std::string report = "! ERROR 002 : " + Expand(c.missing_in, bbs) + "/VELUNA!.CTL NOT FOUND";
     EXPECT_NE(door.Errors().find(report), std::string::npos) << report;
   }
 }

@@ -276,5 +276,26 @@ TEST(RealLines, WaitForTheCallerEnds) {
   }
 }
 
+// A listen address that another program holds: the door says so, and only that, where the sysop
+// reads it, and ends as a start-up failure without writing anything back.
+TEST(RealLines, ListenAddressInUseSaysSo) {
+  SampleBbs bbs(RemoteCaller());
+  bbs.BackdateExitInfo();
+  int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  socklen_t size = sizeof a;
+  ::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size);
+  const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  DoorProcess door(bbs, "", {{"VELUNA_LINE", "listen:" + address + ",telnet"}});
+  EXPECT_EQ(door.Wait(), 1);
+  ::close(holder);
+  EXPECT_EQ(door.Errors(), "! cannot listen on " + address + ": Address already in use\n");
+  EXPECT_FALSE(bbs.ExitInfoRewritten());
+}
+
 }  // namespace
 }  // namespace veluna::e2e

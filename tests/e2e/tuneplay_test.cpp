@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "e2e/door_process.h"
@@ -104,6 +105,14 @@ class TerminalRun {
 
 bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Ends the terminal's output with `line` and a line end (the terminal may add a carriage return to
+// the one written)?
+bool EndsWithLine(const std::string& written, const std::string& line) {
+  std::string text = written;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return EndsWith(text, line + "\n");
 }
 
 class TempDir {
@@ -231,12 +240,13 @@ TEST(Tuneplay, MissingTuneIsReported) {
 }
 
 // The terminal's display gives the screen back when tuneplay ends; its message must still be
-// there for the sysop to read, so it is the last thing written to the terminal.
+// there for the sysop to read, so it is the last thing written to the terminal, on a line of its
+// own, so that the shell's prompt comes below it.
 TEST(Tuneplay, MissingTuneStaysOnTheTerminal) {
   TempDir dir;
   TerminalRun run(dir.Path(), "NOSUCH.TUN");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(EndsWith(run.Written(), "NOSUCH.TUN NOT FOUND!!")) << run.Written();
+  EXPECT_TRUE(EndsWithLine(run.Written(), "NOSUCH.TUN NOT FOUND!!")) << run.Written();
 }
 
 // Played on the terminal until a key stops it; the message stays the last thing written. A script
@@ -259,7 +269,7 @@ TEST_P(TuneplayOnTheTerminal, PlaysUntilAKeyStopsIt) {
   ASSERT_TRUE(run.ReadUntil("PLAYING PLAY.TUN"));
   run.Type(GetParam().key);
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(EndsWith(run.Written(), "PLAYING PLAY.TUN")) << run.Written();
+  EXPECT_TRUE(EndsWithLine(run.Written(), "PLAYING PLAY.TUN")) << run.Written();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, TuneplayOnTheTerminal,

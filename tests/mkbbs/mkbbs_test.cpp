@@ -458,6 +458,81 @@ INSTANTIATE_TEST_SUITE_P(
         ScreenCase{"RA/TXT/STARTCHT", 15, 2, 0xC9, 0x0B},
         ScreenCase{"RA/TXT/ENDCHT", 66, 4, 0xBC, 0x0B}));
 
+// What the door writes into a screen of the sample stands inside the screen's box on its rows:
+// an upright of a frame on either side and none under the text. Places and lengths come from
+// the sample's configuration as the door reads it.
+struct Span {
+  int column, row, width;
+};
+
+struct BoxCase {
+  const char* name;
+  const char* file;  // below the sample's root, without extension
+  std::function<std::vector<Span>(const PageConfig&)> spans;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
+bool IsUpright(uint8_t ch) { return ch == 0xB3 || ch == 0xBA; }
+
+class SampleBoxTest : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(SampleBoxTest, WhatTheDoorWritesFitsItsBox) {
+  const BoxCase& c = GetParam();
+  StartedSample s = StartSample(SampleBbsOptions{});
+  ASSERT_FALSE(s.code.has_value());
+  auto cells = Drawn(c.file, SampleTerminal::kAnsi);
+  auto at = [&](int column, int row) { return cells[(row - 1) * Screen::kColumns + (column - 1)].ch; };
+  for (const Span& span : c.spans(s.d().config)) {
+    SCOPED_TRACE(testing::Message() << "row " << span.row << ", columns " << span.column << " to "
+                                    << span.column + span.width - 1);
+    ASSERT_GT(span.width, 0);
+    for (int column = span.column; column < span.column + span.width; ++column) {
+      EXPECT_FALSE(IsUpright(at(column, span.row))) << "column " << column;
+    }
+    bool left = false, right = false;
+    for (int column = 1; column < span.column; ++column) left = left || IsUpright(at(column, span.row));
+    for (int column = span.column + span.width; column <= Screen::kColumns; ++column) {
+      right = right || IsUpright(at(column, span.row));
+    }
+    EXPECT_TRUE(left && right);
+  }
+}
+
+std::vector<Span> Entries(const PageConfig& c) {
+  std::vector<Span> rows;
+  for (int k = 0; k < 3; ++k) rows.push_back({c.select_win_pos.column, c.select_win_pos.row + k, c.select_win_width});
+  return rows;
+}
+
+std::vector<Span> PageHourLines(const PageConfig& c) {
+  std::vector<Span> rows;
+  for (int k = 0; k < 7; ++k) rows.push_back({c.page_hours_pos.column, c.page_hours_pos.row + k, 13});  // "HH:MM - HH:MM"
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, SampleBoxTest,
+    testing::Values(
+        BoxCase{"ReasonField", "DOOR/REASON",
+                [](const PageConfig& c) {
+                  return std::vector<Span>{{c.input_pos.column, c.input_pos.row, c.input_length},
+                                           {c.input_pos.column, c.input_pos.row, 17}};  // "Reason too short!"
+                }},
+        BoxCase{"PageBar", "DOOR/PAGING",
+                [](const PageConfig& c) {
+                  return std::vector<Span>{{c.page_win_pos.column, c.page_win_pos.row, c.page_win_length}};
+                }},
+        BoxCase{"MenuEntries", "DOOR/SELECT", Entries},
+        BoxCase{"PasswordFieldAndItsRefusal", "DOOR/EMERGNCY",
+                [](const PageConfig& c) {
+                  const ScreenPosition p = c.em_pwd_input_pos;
+                  return std::vector<Span>{{p.column, p.row, c.em_pwd_input_len},
+                                           {p.column, p.row, static_cast<int>(c.em_pwd_false.size())}};
+                }},
+        BoxCase{"PageHours", "DOOR/PAGEHRS", PageHourLines}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- Users, areas, bases ---
 
 TEST(SampleBbsTest, VipListHoldsTheHandleButNotTheName) {

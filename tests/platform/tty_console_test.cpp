@@ -247,7 +247,7 @@ std::string ReadUntilEnd(int master) {
 
 // The door on the sysop's terminal, without CONFIG.RA: its red line is what the sysop is left
 // with, so it is written after the terminal has left the screen the door drew on.
-TEST(TtyConsoleTest, WhatTheScreenHoldsAtTheEndStaysOnTheTerminal) {
+TEST(TtyConsoleTest, ErrorLineIsWrittenAfterTheDoorsScreenIsGone) {
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "veluna-tty-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -273,7 +273,7 @@ TEST(TtyConsoleTest, WhatTheScreenHoldsAtTheEndStaysOnTheTerminal) {
   close(master);
   fs::remove_all(dir);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  const size_t line = output.rfind("CONFIG.RA NOT FOUND");
+  const size_t line = output.rfind("/system/config.ra NOT FOUND");
   ASSERT_NE(line, std::string::npos) << output;
   EXPECT_NE(output.rfind("! ERROR 002 : ", line), std::string::npos);
   const size_t main_screen = output.rfind("\033[?1049l");  // xterm's way back from the alternate screen

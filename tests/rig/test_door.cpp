@@ -59,21 +59,19 @@ void InstallServices(TestDoor& t, const TestDoorOptions& options) {
   host.program_path = (t.program_dir / "veluna").string();
 }
 
-void InstallSampleBbs(TestDoor& t, const SampleBbsOptions& options) {
-  std::string error;
-  t.sample = WriteSampleBbs(t.dir / "bbs", options, error);
-  if (!t.sample) throw std::runtime_error("cannot write the sample BBS: " + error);
-  t.system_dir = t.sample->system_dir;
-  t.node_dir = t.sample->node_dir;
-  t.program_dir = t.sample->door_dir;
+}  // namespace
+
+void UseSampleBbs(TestDoor& t, const SampleBbsLayout& layout) {
+  t.sample = layout;
+  t.system_dir = layout.system_dir;
+  t.node_dir = layout.node_dir;
+  t.program_dir = layout.door_dir;
   Host& host = t.door.host;
-  host.env->Set("RA", t.sample->ra);
-  if (!t.sample->drives.empty()) host.env->Set("VELUNA_DRIVES", t.sample->drives);
-  host.files = std::make_unique<Files>(t.sample->drives, t.node_dir.string());
+  host.env->Set("RA", layout.ra);
+  if (!layout.drives.empty()) host.env->Set("VELUNA_DRIVES", layout.drives);
+  host.files = std::make_unique<Files>(layout.drives, t.node_dir.string());
   host.program_path = (t.program_dir / "veluna").string();
 }
-
-}  // namespace
 
 TestDoor::~TestDoor() {
   std::error_code ignored;
@@ -92,7 +90,10 @@ std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options) {
 std::unique_ptr<TestDoor> MakeSampleTestDoor(const SampleBbsOptions& sample,
                                              const TestDoorOptions& options) {
   auto t = MakeTestDoor(options);
-  InstallSampleBbs(*t, sample);
+  std::string error;
+  std::optional<SampleBbsLayout> layout = WriteSampleBbs(t->dir / "bbs", sample, error);
+  if (!layout) throw std::runtime_error("cannot write the sample BBS: " + error);
+  UseSampleBbs(*t, *layout);
   return t;
 }
 

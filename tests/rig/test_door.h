@@ -46,6 +46,10 @@ std::unique_ptr<TestDoor> MakeTestDoor(const TestDoorOptions& options = {});
 std::unique_ptr<TestDoor> MakeSampleTestDoor(const SampleBbsOptions& sample = {},
                                              const TestDoorOptions& options = {});
 
+// Points the door at a sample BBS already written (RA, the drive map, the Files cwd, the program
+// path), as MakeSampleTestDoor does with the one it writes.
+void UseSampleBbs(TestDoor& t, const SampleBbsLayout& layout);
+
 // Runs body; returns the exit code when the door halted inside it, nothing when body returned.
 // The line is flushed afterwards, as the end of the program flushes it.
 std::optional<int> RunUntilHalt(TestDoor& t, const std::function<void(Door&)>& body);

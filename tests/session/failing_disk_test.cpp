@@ -143,7 +143,7 @@ TEST(SystemLogFailures, AreShownOnceAsWhatTheyAre) {
   struct Case {
     const char* name;
     std::function<std::string(TestDoor&)> log_name;  // the CONFIG.RA name
-    std::string shown;                               // with the name in capitals for "%"
+    std::string shown;                               // "%" stands for the name
   };
   const Case cases[] = {
       {"NoName", [](TestDoor&) { return std::string(); }, "! ERROR 002 : CONFIG.RA NAMES NO SYSTEM LOG"},
@@ -171,7 +171,7 @@ TEST(SystemLogFailures, AreShownOnceAsWhatTheyAre) {
       WriteSystemLog(s.d(), line);
     }
     std::string shown = c.shown;
-    if (size_t at = shown.find('%'); at != std::string::npos) shown.replace(at, 1, UpperText(name));
+    if (size_t at = shown.find('%'); at != std::string::npos) shown.replace(at, 1, name);
     EXPECT_EQ(ErrorLines(*s.t), shown.substr(0, 82) + "\n") << c.name;
   }
 }
@@ -189,7 +189,7 @@ TEST(SystemLogFailures, AReadOnlyDiskIsWriteProtectedAndShownOnce) {
   s.t->error_lines.clear();
   WriteSystemLog(s.d(), "Reason for chat : hello");
   WriteSystemLog(s.d(), "Lost carrier");
-  EXPECT_EQ(ErrorLines(*s.t), ("! ERROR 150 : I/O ERROR ON " + UpperText(name)).substr(0, 82) + "\n");
+  EXPECT_EQ(ErrorLines(*s.t), ("! ERROR 150 : I/O ERROR ON " + name).substr(0, 82) + "\n");
   EXPECT_EQ(ReadAll(name), "old\r\n");
 }
 
@@ -207,7 +207,7 @@ TEST(ExitInfoOnAFailingDisk, AReadOnlyDiskIsWriteProtected) {
   EXPECT_EQ(RunDoorMain(s.d(), [](Door& d) { WriteExitInfo(d); Halt(d, 0); }), 0);
   EXPECT_EQ(ReadAll(disk_dir / "EXITINFO.BBS"), before);
   EXPECT_EQ(ErrorLines(*s.t),
-            ("! ERROR 150 : I/O ERROR ON " + UpperText((disk_dir / "EXITINFO.BBS").string())).substr(0, 82) + "\n");
+            ("! ERROR 150 : I/O ERROR ON " + (disk_dir / "EXITINFO.BBS").string()).substr(0, 82) + "\n");
 }
 
 }  // namespace

@@ -134,8 +134,8 @@ TEST(FossilTest, HandleThatIsNoNumberIsNoLine) {
   };
   EXPECT_FALSE(FossilInit(d, 0));
   EXPECT_FALSE(asked);
-  ASSERT_EQ(t->error_lines.size(), 1u);
-  EXPECT_EQ(t->error_lines[0], "DOOR32.SYS names no descriptor as its handle");
+  // Kept for the line the door ends with, which says this and nothing of a FOSSIL.
+  EXPECT_EQ(d.session.line_failure, "DOOR32.SYS names no descriptor as its handle");
 }
 
 // A listen: line waits for its caller through the clock: the console says where, keys other than

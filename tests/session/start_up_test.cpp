@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "bbs_files.h"
 #include "session/exit.h"
 #include "session/time_limits.h"
@@ -207,6 +209,46 @@ TEST(StartUpTest, LineThatCannotBeMadeShowsWhyOnTheScreen) {
   EXPECT_NE(screen.RowText(2).find("! FOSSIL NOT FOUND FOR COM PORT 1"), std::string::npos);
 }
 
+// A line the sysop or the BBS named fails for its own reason, and that reason is the red line the
+// door ends with; only the COM port's own device is the serial driver the BBS expected.
+TEST(StartUpTest, NamedLineThatCannotBeHadSaysWhyAndNothingOfAFossil) {
+  struct Case {
+    const char* what;
+    const char* veluna_line;  // "" unset
+    const char* door32_sys;   // null: none
+    const char* last_line;    // the line the door ends with
+  };
+  const Case cases[] = {
+      {"listen address in use", "listen:127.0.0.1:2323", nullptr,
+       "! cannot listen on 127.0.0.1:2323: Address already in use"},
+      {"DOOR32.SYS socket", "", "2\r\n7\r\n", "! cannot listen on 127.0.0.1:2323: Address already in use"},
+      {"DOOR32.SYS without a handle", "", "2\r\nsocket\r\n", "! DOOR32.SYS names no descriptor as its handle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Started s{MakeDoor(), {}};
+    WriteSystemFiles(*s.t);
+    WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+    if (c.door32_sys) WriteText(s.t->node_dir / "DOOR32.SYS", c.door32_sys);
+    if (*c.veluna_line) s.t->env->Set("VELUNA_LINE", c.veluna_line);
+    s.t->door.host.line.reset();
+    s.t->door.host.make_line = [](const std::string&, std::string& error) -> std::unique_ptr<Line> {
+      error = "cannot listen on 127.0.0.1:2323: Address already in use";
+      return nullptr;
+    };
+    s.code = RunUntilHalt(*s.t, [](Door& d) {
+      InitDoorEnvironment(d);
+      StartSession(d, true);
+    });
+    EXPECT_EQ(s.code, 1);
+    ASSERT_EQ(s.t->error_lines.size(), 1u);
+    EXPECT_EQ(s.t->error_lines[0], c.last_line);
+    const Screen& screen = *s.t->door.host.screen;
+    EXPECT_EQ(screen.RowText(1), c.last_line + std::string(80 - std::strlen(c.last_line), ' '));
+    EXPECT_EQ(screen.At(1, 1).attr, 12);
+  }
+}
+
 TEST(StartUpTest, CallerWithoutLimitsRecordGetsZeros) {
   SampleCaller caller;
   caller.security = 77;
@@ -262,7 +304,7 @@ TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
   const Case cases[] = {
       {"RA unset", [](TestDoor& t) { t.env->Set("RA", ""); }, "! Please set RA-Environment-Variable"},
       {"no CONFIG.RA", [](TestDoor& t) { std::filesystem::remove(t.system_dir / "CONFIG.RA"); },
-       "CONFIG.RA NOT FOUND"},
+       "/system/config.ra NOT FOUND"},
       {"short SYSINFO.BBS", [](TestDoor& t) { WriteText(t.system_dir / "SYSINFO.BBS", "x"); },
        "READING "},
   };
@@ -282,8 +324,8 @@ TEST(StartUpTest, MissingEssentialsEndWithCodeOne) {
 TEST(StartUpTest, MissingLanguageOrLimitsIsReportedAndTheDoorGoesOn) {
   // What is left of the two records: the language's name, the limits' daily time and column.
   struct Case { const char* file; const char* shown; const char* language; uint16_t daily, download; };
-  const Case cases[] = {{"LANGUAGE.RA", "LANGUAGE.RA NOT FOUND", "", 40, 97},
-                        {"LIMITS.RA", "LIMITS.RA NOT FOUND", "English", 0, 0}};
+  const Case cases[] = {{"LANGUAGE.RA", "/system/language.ra NOT FOUND", "", 40, 97},
+                        {"LIMITS.RA", "/system/LIMITS.RA NOT FOUND", "English", 0, 0}};
   for (const Case& c : cases) {
     Started s = Start({}, true, {}, [&c](TestDoor& t) { std::filesystem::remove(t.system_dir / c.file); });
     ASSERT_FALSE(s.code.has_value()) << c.file;

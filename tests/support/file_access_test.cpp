@@ -50,13 +50,18 @@ TEST_F(FileAccessTest, ErrorLineByCode) {
       {"c:\\ra\\x.bbs", 2, "! ERROR 002 : C:\\RA\\X.BBS NOT FOUND"},
       {"c:\\ra\\x.bbs", 3, "! ERROR 003 : PATH C:\\RA\\ NOT FOUND"},
       {"x.bbs", 3, "! ERROR 003 : PATH  NOT FOUND"},
-      {"/srv/bbs/x.bbs", 3, "! ERROR 003 : PATH /SRV/BBS/ NOT FOUND"},
+      // A host path keeps its letter case, which names the file here, and its directories are
+      // shown with "/" whichever separator the BBS file used.
+      {"/srv/Bbs/x.bbs", 2, "! ERROR 002 : /srv/Bbs/x.bbs NOT FOUND"},
+      {"/srv/Bbs/x.bbs", 3, "! ERROR 003 : PATH /srv/Bbs/ NOT FOUND"},
+      {"/srv/bbs\\TXT\\Lockout.ans", 5, "! ERROR 005 : ACCESS TO /srv/bbs/TXT/Lockout.ans DENIED"},
+      {"txt\\x.bbs", 100, "! ERROR 100 : READING txt/x.bbs"},
       {"c:\\ra\\x.bbs", 4, "! ERROR 004 : TOO MANY OPEN FILES"},
       {"c:\\ra\\x.bbs", 5, "! ERROR 005 : ACCESS TO C:\\RA\\X.BBS DENIED"},
       {"c:\\ra\\x.bbs", 100, "! ERROR 100 : READING C:\\RA\\X.BBS"},
       {"c:\\ra\\x.bbs", 101, "! ERROR 101 : WRITING C:\\RA\\X.BBS"},
       {"c:\\ra\\x.bbs", 33, "! ERROR 033 : I/O ERROR ON C:\\RA\\X.BBS"},
-      {"Users.\x84", 2, "! ERROR 002 : USERS.\x84 NOT FOUND"},  // only a-z are upper-cased
+      {"c:\\ra\\Users.\x84", 2, "! ERROR 002 : C:\\RA\\USERS.\x84 NOT FOUND"},  // only a-z are upper-cased
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -81,7 +86,7 @@ TEST_F(FileAccessTest, ErrorOutputGetsTheLineInUtf8) {
 TEST_F(FileAccessTest, MessageHoldsAtMost80Characters) {
   const std::string name(100, 'a');  // the message is cut to 80
   ReportFileError(d, name, 2, 0);
-  const std::string message = "ERROR 002 : " + std::string(68, 'A');
+  const std::string message = "ERROR 002 : " + std::string(68, 'a');
   ASSERT_EQ(t->error_lines.size(), 1u);
   EXPECT_EQ(t->error_lines[0], "! " + message);
   EXPECT_EQ(screen.RowText(1), ("! " + message).substr(0, 80));  // the screen wraps the rest
@@ -114,7 +119,7 @@ TEST_F(FileAccessTest, CodeZeroDoesNothingWhateverTheExitCode) {
 TEST_F(FileAccessTest, ExitCodeEndsTheProgramAfterTheReport) {
   std::optional<int> halted = RunUntilHalt(*t, [](Door& door) { ReportFileError(door, "config.ra", 2, 1); });
   EXPECT_EQ(halted, 1);
-  EXPECT_EQ(TrimRight(screen.RowText(1)), "! ERROR 002 : CONFIG.RA NOT FOUND");
+  EXPECT_EQ(TrimRight(screen.RowText(1)), "! ERROR 002 : config.ra NOT FOUND");
   EXPECT_EQ(t->speaker->Events().size(), 2u);
 }
 
@@ -158,7 +163,7 @@ TEST_F(FileAccessTest, OpenSharedByMode) {
 TEST_F(FileAccessTest, OpenSharedInAMissingDirectoryReportsThePath) {
   SharedFile f;
   EXPECT_FALSE(OpenShared(d, f, "nodir\\data.bin", 1, OpenMode::kReadWriteOrCreate));
-  EXPECT_EQ(TrimRight(screen.RowText(1)), "! ERROR 003 : PATH NODIR\\ NOT FOUND");
+  EXPECT_EQ(TrimRight(screen.RowText(1)), "! ERROR 003 : PATH nodir/ NOT FOUND");
 }
 
 class ReadRecordTest : public FileAccessTest {
@@ -187,10 +192,10 @@ struct FailedReadCase {
 
 TEST_F(ReadRecordTest, FailuresReportAndZeroTheBuffer) {
   const FailedReadCase cases[] = {
-      {"recs.dat", 4, 5, "! ERROR 100 : READING RECS.DAT"},      // beyond the end
-      {"recs.dat", 4, 3, "! ERROR 100 : READING RECS.DAT"},      // just past the last record
-      {"recs.dat", 5, 2, "! ERROR 100 : READING RECS.DAT"},      // a short last record
-      {"none.dat", 4, 0, "! ERROR 002 : NONE.DAT NOT FOUND"},
+      {"recs.dat", 4, 5, "! ERROR 100 : READING recs.dat"},      // beyond the end
+      {"recs.dat", 4, 3, "! ERROR 100 : READING recs.dat"},      // just past the last record
+      {"recs.dat", 5, 2, "! ERROR 100 : READING recs.dat"},      // a short last record
+      {"none.dat", 4, 0, "! ERROR 002 : none.dat NOT FOUND"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -37,13 +37,14 @@ struct Field {
     for (char c : text) rig.t->keys->Push(key::Char(static_cast<uint8_t>(c)));
   }
   uint8_t Run(uint8_t max = 10, const CharSet& allowed = Printable()) {
-    return LineInput(rig.d, max, '.', text, allowed);
+    return LineInput(rig.d, max, pattern, text, allowed);
   }
   // The field's cells on the local screen.
   std::string Shown(int width = 10) { return rig.RowText(3).substr(4, width); }
   uint8_t AttrAt(int i) { return rig.At(3, 5 + i).attr; }
   TermRig rig;
   std::string text;
+  char pattern = '.';
 };
 
 class AllEmulations : public ::testing::TestWithParam<Emulation> {};
@@ -251,30 +252,42 @@ TEST(LineInput, CapitalisingOnlyAtTheEnd) {
 
 class Masked : public ::testing::TestWithParam<Emulation> {};
 
-TEST_P(Masked, ShowsPatternCharactersInsteadOfTheText) {
+// Each typed character shows as a mask in the typed text's colour, never as itself and never as
+// the fill of the empty part, so the caller sees how much was typed.
+TEST_P(Masked, ShowsAMaskForEachTypedCharacter) {
   Field f(GetParam(), kFieldMasked);
-  f.Type("pw1\r");
+  f.Type("pw1");
+  f.Keys({key::kBackspace});
+  f.Type("2\r");
   EXPECT_EQ(f.Run(), kInputEnter);
-  EXPECT_EQ(f.text, "pw1");
+  EXPECT_EQ(f.text, "pw2");
   std::string sent = f.rig.Sent();
-  EXPECT_EQ(sent.find("pw"), std::string::npos) << sent;
+  EXPECT_EQ(sent.find('p'), std::string::npos) << sent;
   EXPECT_EQ(sent.find('w'), std::string::npos) << sent;
-  std::string shown = f.Shown(3);
-  EXPECT_EQ(shown, "...");
+  EXPECT_EQ(sent.find('2'), std::string::npos) << sent;
+  EXPECT_EQ(f.Shown(3), "***");
   if (GetParam() != Emulation::kPlain) {
-    EXPECT_EQ(f.Shown(), "...       ");
-    EXPECT_EQ(f.AttrAt(0), 0x18);
+    EXPECT_EQ(f.Shown(), "***       ");
+    EXPECT_EQ(f.AttrAt(0), kPunctuation);
   }
 }
 
-TEST(MaskedField, EscRedrawsTheStartTextAsPatternCharacters) {
+TEST_P(Masked, MaskDiffersFromAFillOfStars) {
+  Field f(GetParam(), kFieldMasked);
+  f.pattern = '*';
+  f.Type("pw\r");
+  EXPECT_EQ(f.Run(), kInputEnter);
+  EXPECT_EQ(f.Shown(2), "##");
+}
+
+TEST(MaskedField, EscRedrawsTheStartTextAsMasks) {
   Field f(Emulation::kAnsi, kFieldMasked);
   f.text = "old";
   f.Type("xy\x1b");
   EXPECT_EQ(f.Run(), kInputEsc);
   EXPECT_EQ(f.text, "old");
-  EXPECT_EQ(f.Shown(), "...       ");
-  EXPECT_EQ(f.AttrAt(0), 0x18);
+  EXPECT_EQ(f.Shown(), "***       ");
+  EXPECT_EQ(f.AttrAt(0), kPunctuation);
   EXPECT_EQ(f.rig.Sent().find('o'), std::string::npos);
 }
 

@@ -65,6 +65,24 @@ TEST(NestedLanguagePrompts, APromptThatShowsItselfEnds) {
   EXPECT_EQ(rig.Sent(), "qrqrqrqr.");
 }
 
+// A prompt that shows itself six times over would show 6^8 times at eight levels; one outermost
+// show holds a bounded number of shows, and the next one is bounded again.
+TEST(NestedLanguagePrompts, APromptThatShowsItselfManyTimesOverIsBounded) {
+  TermRig rig(Emulation::kPlain);
+  rig.Language({{0x00, "p" + Repeated("\x0b]001", 6)}});
+  std::string first;
+  for (int round = 0; round < 2; ++round) {
+    rig.ClearSent();
+    OutText(rig.d, "\x0b]001.");
+    const std::string& shown = rig.Sent();
+    EXPECT_LE(shown.size(), kMaxShowsInOne + 1u) << round;
+    EXPECT_EQ(shown.substr(0, kMaxShowDepth + 1), Repeated("p", kMaxShowDepth) + "p") << round;
+    EXPECT_EQ(shown.back(), '.') << round;
+    if (round == 0) first = shown;
+  }
+  EXPECT_EQ(rig.Sent(), first);  // the next outermost show is bounded the same
+}
+
 struct PromptCase {
   const char* name;
   std::vector<std::pair<int, const char*>> prompt_files;

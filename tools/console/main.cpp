@@ -95,7 +95,7 @@ int Run(const std::string& path) {
   TtyConsole tty;
   std::unique_ptr<Speaker> speaker = ChooseConsoleSpeaker(*clock, tty, error);
   if (!speaker) return Fail(error);
-  if (!OpenTtyConsole(tty, error, {.last_line = " veluna-console " + path + "    Ctrl-] detaches", .leave_screen_text = false})) {
+  if (!OpenTtyConsole(tty, error, {.last_line = " veluna-console " + path + "    Ctrl-] detaches"})) {
     return Fail(error);
   }
   clock->SetWatchSource([&client, &tty](std::vector<int>& fds) {

@@ -16,19 +16,22 @@ using veluna::SampleBbsOptions;
 constexpr const char* kUsage =
     "usage: veluna-mkbbs [options] DIR\n"
     "Writes a sample BBS into DIR: system, node and door directories, and DIR/env.sh.\n"
-    "  --remote=SPEED             the sample caller is on the line at SPEED (default: local)\n"
+    "  --remote=SPEED             the sample caller is on the line at SPEED\n"
+    "                             (default: a local caller)\n"
     "  --terminal=ansi|avatar|plain  the caller's terminal (default: ansi)\n"
     "  --no-handle                the caller has no handle\n"
-    "  --no-exitinfo              no EXITINFO.BBS: the door runs its local test session\n"
+    "  --no-exitinfo              no EXITINFO.BBS: the door runs its local session\n"
     "  --node=N                   node number 1..255 (default: 1)\n"
     "  --dos-paths[=DRIVE]        the BBS files name DOS paths on DRIVE (default: C),\n"
     "                             mapped to DIR through VELUNA_DRIVES\n"
     "  --door=PROGRAM             the door program for the door directory\n"
-    "                             (default: veluna beside this program, when it is there)\n"
+    "                             (default: veluna beside this program, if there)\n"
     "  --copy-door                copy the door program instead of linking it\n"
-    "  --emergency-password=WORD  the emergency page's password (default: a random word)\n"
-    "  --message-area=hudson|jam  where the caller's letter to the sysop goes (default: hudson)\n"
-    "  --evening-hours            page hours in the evenings only (default: all day)\n";
+    "  --emergency-password=WORD  the emergency page's password (default: random)\n"
+    "  --message-area=hudson|jam  where the caller's letter to the sysop goes\n"
+    "                             (default: hudson)\n"
+    "  --evening-hours            page hours in the evenings only (default: all day)\n"
+    "  --help                     this text\n";
 
 bool ParseNumber(std::string_view text, unsigned long max, unsigned long& value) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -138,6 +141,10 @@ void Report(const veluna::SampleBbsLayout& l, const SampleBbsOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << kUsage;
+    return 0;
+  }
   Command cmd;
   std::string error;
   if (!ParseCommand(argc, argv, cmd, error)) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace veluna {
 
@@ -34,8 +35,10 @@ inline constexpr FieldPosition kPageBar = {16, 13};
 inline constexpr int kPageBarLength = 50;
 inline constexpr FieldPosition kMenu = {26, 12};
 inline constexpr int kMenuWidth = 30;
-inline constexpr FieldPosition kPasswordField = {31, 13};
+inline constexpr FieldPosition kPasswordField = {28, 13};
 inline constexpr int kPasswordLength = 20;
+// Written over the password field when the password is wrong; the field's box holds it too.
+inline constexpr std::string_view kWrongPassword = "That is not the password.";
 inline constexpr FieldPosition kPageHoursList = {42, 9};
 }  // namespace sample_bbs
 

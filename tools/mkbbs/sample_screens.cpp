@@ -1,5 +1,6 @@
 // The sample's display files. Each screen is drawn once on a grid of cells and written in the
 // three forms the door picks from by the caller's terminal: plain ASCII, ANSI and AVATAR.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -214,8 +215,9 @@ Canvas EmergencyScreen() {
   c.Centre(6, kBody, "An emergency page rings the sysop even outside the page hours.");
   c.Centre(7, kBody, "It needs the emergency password; Enter alone goes back.");
   FieldPosition f = kPasswordField;
+  const int width = std::max(kPasswordLength, static_cast<int>(kWrongPassword.size()));
   c.Centre(f.row - 2, kStrong, "Emergency password:");
-  c.Frame(f.column - 2, f.row - 1, f.column + kPasswordLength + 1, f.row + 1, kFrame, false);
+  c.Frame(f.column - 2, f.row - 1, f.column + width + 1, f.row + 1, kFrame, false);
   return c;
 }
 

@@ -79,7 +79,7 @@ std::string Configuration(const SampleBbsOptions& o) {
       Key("EMPWDPATTCLR", "0,8"),
       Key("EMERGENCYTUNE", DoorFile(kEmergencyTune)),
       Key("EMPAGEDURATION", "15"),
-      Key("EMPWDFALSE", "That is not the password."),
+      Key("EMPWDFALSE", std::string(kWrongPassword)),
       "",
       "; Refusals",
       Key("OVERTRYANSI", DoorFile(kOverTryScreen)),

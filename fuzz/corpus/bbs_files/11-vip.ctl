@@ -1,0 +1,2 @@
+Kestrel
+Harbourmaster Jo

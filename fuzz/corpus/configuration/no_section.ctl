@@ -1,0 +1,2 @@
+; no section here
+INPUTLENGTH=40
