@@ -7,12 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "e2e/proc_figures.h"
 #include "e2e/sample_dialogue.h"
 #include "figures.h"
 #include "platform/line.h"
@@ -53,20 +52,6 @@ void BM_KeyToEcho(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeyToEcho)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
-
-// The process's user and system time in clock ticks.
-long CpuTicks(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
 
 // The door at the menu for 10 seconds, waiting for the caller's key: its share of one core.
 void BM_CpuWaitingAtTheMenu(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // All state of one run of the door, passed explicitly as the first parameter of every operation.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "console/console_state.h"
 #include "door/page_config.h"
@@ -28,6 +29,9 @@ struct DoorHooks {
   // Redraws the sysop's status area. Registered by the console (RegisterConsoleHooks); term's
   // time check calls it each minute and with the periodic checks.
   std::function<void(Door&)> draw_status_area;
+  // Appends an entry to the door's own log. Registered by the door's main line (RunVeluna); the
+  // session notes there that the sysop's console has gone.
+  std::function<void(Door&, std::string_view text)> door_log;
 };
 
 struct Door {

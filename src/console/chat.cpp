@@ -321,6 +321,7 @@ void SplitScreenChat(Door& d) {
   KeyEvent event;
   for (;;) {
     SysopKeyCheck(d, event);
+    if (d.session.console_gone) return;  // nobody is left to chat with the caller
     if (event.Empty()) {
       IdleTurn(d);
       continue;
@@ -372,6 +373,7 @@ void LineModeChat(Door& d) {
   KeyEvent event;
   for (;;) {
     GetKey(d, event);
+    if (d.session.console_gone) break;  // nobody is left to chat with the caller
     if (event.Empty()) {
       IdleTurn(d);
       continue;

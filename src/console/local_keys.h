@@ -10,7 +10,8 @@ namespace veluna {
 struct Door;
 
 // Waits for the next local key: character low, scan code high (key::ScanOf, key::CharacterOf).
-// The grey keys' prefix reads as 0, so they are their number-pad twins.
+// The grey keys' prefix reads as 0, so they are their number-pad twins. The door's ends still end
+// the wait (session/wait_ends.h); once the console has gone the answer is Esc.
 uint16_t ReadLocalKey(Door& d);
 
 }  // namespace veluna

@@ -17,6 +17,7 @@
 #include "session/exit.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
+#include "session/wait_ends.h"
 #include "support/halt.h"
 #include "support/helpers.h"
 #include "term/char_set.h"
@@ -186,6 +187,7 @@ void RunVeluna(Door& d) {
 void StartVeluna(Door& d) {
   // The layers above the session start afresh before it reads the BBS's files.
   RegisterConsoleHooks(d);
+  d.hooks.door_log = WriteDoorLog;
   ResetOutputChannel(d);
   d.console.status_area_enabled = false;
   InitDoorEnvironment(d);

@@ -14,6 +14,7 @@ class NullKeyboard : public Keyboard {
   bool KeyPressed() override { return false; }
   uint16_t ReadKey() override { return 0; }
   bool ScrollLock() override { return false; }
+  bool Gone() override { return true; }
 };
 
 class HeadlessKeyboard : public NullKeyboard {
@@ -41,8 +42,10 @@ void ScriptedKeyboard::PushText(const char* text, uint64_t at_ms) {
 }
 
 bool ScriptedKeyboard::KeyPressed() {
-  return !keys_.empty() && keys_.front().at_ms <= clock_.MonotonicMs();
+  return !Gone() && !keys_.empty() && keys_.front().at_ms <= clock_.MonotonicMs();
 }
+
+bool ScriptedKeyboard::Gone() { return clock_.MonotonicMs() >= gone_at_ms_; }
 
 uint16_t ScriptedKeyboard::ReadKey() {
   if (!KeyPressed()) return 0;

@@ -20,6 +20,8 @@ class Keyboard {
   virtual bool ScrollLock() = 0;   // Scroll Lock shift state
   // The descriptors a wait watches for keys (the real clock's poll()); none by default.
   virtual void Descriptors(std::vector<int>& /*fds*/) const {}
+  // No key can come from it any more: a console of none, or a terminal that has hung up.
+  virtual bool Gone() { return false; }
 };
 
 std::unique_ptr<Keyboard> MakeNullKeyboard();
@@ -48,9 +50,12 @@ class ScriptedKeyboard : public Keyboard {
   void Push(uint16_t key, uint64_t at_ms = 0);  // available from clock time at_ms on
   void PushText(const char* text, uint64_t at_ms = 0);
   void SetScrollLock(bool on) { scroll_lock_ = on; }
+  // The sysop's terminal hangs up at clock time at_ms: no key comes from then on.
+  void GoneAt(uint64_t at_ms) { gone_at_ms_ = at_ms; }
   bool KeyPressed() override;
   uint16_t ReadKey() override;
   bool ScrollLock() override { return scroll_lock_; }
+  bool Gone() override;
   size_t Pending() const { return keys_.size(); }
 
  private:
@@ -58,6 +63,7 @@ class ScriptedKeyboard : public Keyboard {
   const Clock& clock_;
   std::deque<Timed> keys_;
   bool scroll_lock_ = false;
+  uint64_t gone_at_ms_ = UINT64_MAX;
 };
 
 // BIOS key codes used across the door: scan code high, character low. Extended keys have

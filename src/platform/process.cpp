@@ -1,16 +1,21 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <optional>
+
+#include "platform/signals.h"
 
 namespace veluna {
 
@@ -46,27 +51,34 @@ class SharedDescriptorState {
   std::optional<struct termios> termios_;
 };
 
-// Ctrl-C and Ctrl-\ on the shared terminal are meant for the child; the door ignores them while
-// it waits, as a command line does.
-class InterruptsIgnored {
+// The door's controlling terminal, while the door is its foreground: the child's group takes the
+// foreground, as a command line gives it to the command it runs, and the door takes it back.
+class ForegroundTerminal {
  public:
-  InterruptsIgnored() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &saved_int_);
-    sigaction(SIGQUIT, &ignore, &saved_quit_);
+  ForegroundTerminal() {
+    fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) {
+      close(fd_);
+      fd_ = -1;
+    }
   }
-  ~InterruptsIgnored() {
-    sigaction(SIGINT, &saved_int_, nullptr);
-    sigaction(SIGQUIT, &saved_quit_, nullptr);
+  ~ForegroundTerminal() {
+    if (fd_ < 0) return;
+    // Taken back from the background, where the terminal would stop the door (SIGTTOU).
+    sigset_t stop, old;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &stop, &old);
+    tcsetpgrp(fd_, getpgrp());
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(fd_);
   }
-  InterruptsIgnored(const InterruptsIgnored&) = delete;
-  InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+  ForegroundTerminal(const ForegroundTerminal&) = delete;
+  ForegroundTerminal& operator=(const ForegroundTerminal&) = delete;
+  int Get() const { return fd_; }
 
  private:
-  struct sigaction saved_int_ {};
-  struct sigaction saved_quit_ {};
+  int fd_ = -1;
 };
 
 class Descriptor {
@@ -100,6 +112,8 @@ class SpawnActions {
   void ChangeDirectory(const std::string& dir) {
     posix_spawn_file_actions_addchdir_np(&actions_, dir.c_str());
   }
+  // The child's process group becomes the terminal's foreground before the program starts.
+  void TakeTerminal(int tty_fd) { posix_spawn_file_actions_addtcsetpgrp_np(&actions_, tty_fd); }
   const posix_spawn_file_actions_t* Get() const { return &actions_; }
 
  private:
@@ -144,19 +158,96 @@ std::vector<std::string> EnvironmentEntries(const std::map<std::string, std::str
   return entries;
 }
 
+ChildOutcome OutcomeOf(int status) {
+  if (WIFSIGNALED(status)) return {ChildOutcome::Kind::kSignalled, WTERMSIG(status)};
+  return {ChildOutcome::Kind::kExited, WEXITSTATUS(status)};
+}
+
 ChildOutcome WaitFor(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return {ChildOutcome::Kind::kStartFailed, errno};
   }
-  if (WIFSIGNALED(status)) return {ChildOutcome::Kind::kSignalled, WTERMSIG(status)};
-  return {ChildOutcome::Kind::kExited, WEXITSTATUS(status)};
+  return OutcomeOf(status);
+}
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+}
+
+// Whether the child has ended, without reaping it: as long as it is not reaped its number, and so
+// its group's, belongs to nobody else.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A child that is still running when the door must end: its whole group is asked to end (a
+// stopped one is woken to hear it), then killed once the grace is over or the child has gone,
+// whichever comes first, so nothing it started stays behind in its group.
+void EndGroup(pid_t pid, int pidfd) {
+  kill(-pid, SIGTERM);
+  kill(-pid, SIGCONT);
+  for (int64_t until = NowMs() + kChildGraceMs; !HasEnded(pid) && NowMs() < until;) {
+    pollfd exited{pidfd, POLLIN, 0};
+    poll(&exited, pidfd >= 0 ? 1 : 0, static_cast<int>(pidfd >= 0 ? until - NowMs() : 10));
+  }
+  kill(-pid, SIGKILL);
+}
+
+// How often the watch is asked at the least while nothing wakes the wait.
+constexpr int kWatchCheckMs = 1000;
+
+// Waits for the child, waking when it ends (its pidfd), when a watched descriptor hangs up, on a
+// signal and once a second, to ask the watch whether the child must be ended.
+ChildOutcome WaitWatching(pid_t pid, const ChildWatch& watch) {
+  const int pidfd = pidfd_open(pid, 0);
+  std::vector<pollfd> fds;
+  if (pidfd >= 0) fds.push_back(pollfd{pidfd, POLLIN, 0});
+  for (int fd : watch.hang_ups) {
+    if (fd >= 0) fds.push_back(pollfd{fd, POLLRDHUP, 0});
+  }
+  ChildOutcome outcome;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      outcome = OutcomeOf(status);
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      outcome = {ChildOutcome::Kind::kStartFailed, errno};
+      break;
+    }
+    if (watch.must_end && watch.must_end()) {
+      EndGroup(pid, pidfd);
+      outcome = WaitFor(pid);
+      break;
+    }
+    PollUnlessEnded(fds.data(), fds.size(), pidfd >= 0 ? kWatchCheckMs : 50);
+    // A descriptor that has hung up stays so: it is not watched again.
+    std::erase_if(fds, [&](const pollfd& p) {
+      return p.fd != pidfd && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+    });
+  }
+  if (pidfd >= 0) close(pidfd);
+  return outcome;
 }
 
 }  // namespace
 
-ChildOutcome RunChild(const ChildProgram& setting) {
+ChildOutcome RunChild(const ChildProgram& setting, const ChildWatch& watch) {
+  std::vector<int> shared_fds = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+  if (setting.line_descriptor > STDERR_FILENO) shared_fds.push_back(setting.line_descriptor);
+  std::vector<std::unique_ptr<SharedDescriptorState>> shared;
+  for (int fd : shared_fds) shared.push_back(std::make_unique<SharedDescriptorState>(fd));
+  // Given back before the shared descriptors' settings are: those are set from the foreground.
+  ForegroundTerminal terminal;
+
   SpawnActions actions;
+  if (terminal.Get() >= 0) actions.TakeTerminal(terminal.Get());
   Descriptor input, output, error;
   struct Stream { const StreamRedirect& redirect; Descriptor& fd; int flags; int target; };
   const Stream streams[] = {{setting.input, input, O_RDONLY, STDIN_FILENO},
@@ -176,17 +267,12 @@ ChildOutcome RunChild(const ChildProgram& setting) {
   std::vector<std::string> entries = EnvironmentEntries(setting.environment);
   std::vector<char*> envp = NullEnded(entries);
 
-  std::vector<int> shared_fds = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  if (setting.line_descriptor > STDERR_FILENO) shared_fds.push_back(setting.line_descriptor);
-  std::vector<std::unique_ptr<SharedDescriptorState>> shared;
-  for (int fd : shared_fds) shared.push_back(std::make_unique<SharedDescriptorState>(fd));
-  InterruptsIgnored interrupts;
-  SpawnAttributes attributes;
+  SpawnAttributes attributes(POSIX_SPAWN_SETPGROUP);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, setting.program.c_str(), actions.Get(), attributes.Get(), argv.data(),
                        envp.data());
   if (rc != 0) return {ChildOutcome::Kind::kStartFailed, rc};
-  return WaitFor(pid);
+  return WaitWatching(pid, watch);
 }
 
 int StartDetached(const std::string& program, const std::vector<std::string>& args,

@@ -1,7 +1,9 @@
 #pragma once
 // Running another program on the host: an argument vector (never a shell string), standard streams
-// redirected to files, an environment, the caller's line inherited, and a blocking wait. While the
-// child runs the door does nothing; the terminal settings it had are put back afterwards.
+// redirected to files, an environment, the caller's line inherited, and a wait that still sees
+// the door's ends. While the child runs the door does nothing else; the terminal settings it had
+// are put back afterwards.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,8 +40,22 @@ struct ChildOutcome {
   int value = 0;
 };
 
-// Starts the child and waits until it has ended.
-ChildOutcome RunChild(const ChildProgram& setting);
+// What the wait for a child looks at besides the child: descriptors whose hang-up wakes it (the
+// caller's line, the console), and a test, asked whenever the wait wakes (a signal, such a
+// hang-up, and at least once a second), whether the child must be ended now.
+struct ChildWatch {
+  std::vector<int> hang_ups;
+  std::function<bool()> must_end;
+};
+
+// How long a child asked to end (SIGTERM) has before it is killed (SIGKILL).
+constexpr int kChildGraceMs = 500;
+
+// Starts the child in a process group of its own, which gets the door's terminal as its
+// foreground while it runs (so the terminal's Ctrl-C and Ctrl-\ are the child's alone), and
+// waits until it has ended. When the watch says so, the child's whole group is asked to end and
+// killed after the grace; the outcome then tells how it ended.
+ChildOutcome RunChild(const ChildProgram& setting, const ChildWatch& watch = {});
 
 // Starts a program (looked up in PATH when the name has no "/") in a session of its own and does
 // not wait for it: its input and output are /dev/null, its error output the door's, and it keeps

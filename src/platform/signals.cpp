@@ -38,6 +38,11 @@ alignas(16) char g_handler_stack[kHandlerStack];
 volatile std::sig_atomic_t g_break_marked = 0;
 volatile std::sig_atomic_t g_hang_up_signalled = 0;
 volatile std::sig_atomic_t g_end_signalled = 0;
+volatile std::sig_atomic_t g_console_terminal = -1;
+
+// Every signal whose default would end the process, other than the faults and the hang-up, takes
+// the break: the door then ends through its exit handler as on Ctrl-Break.
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
 
 // Writes into a buffer prepared large enough for the entry.
 struct Cursor {
@@ -129,12 +134,29 @@ long UtcOffsetSeconds() {
   return local.tm_gmtoff;
 }
 
-void OnBreak(int) {
+void MarkBreak() {
   g_break_marked = 1;
   g_end_signalled = 1;
 }
 
+// A SIGXFSZ the process raised itself is the kernel's answer to a write past the file size limit:
+// that write fails with EFBIG and is reported as a write error, so it marks nothing. Sent by
+// another program, it asks the door to end.
+void OnBreak(int signal, siginfo_t* info, void*) {
+  if (signal == SIGXFSZ && info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  MarkBreak();
+}
+
+// poll() is async-signal-safe: the terminal tells here whether it has hung up. The kernel marks a
+// hung-up terminal's descriptors before it sends the hang-up signal.
+bool TerminalHungUp(int fd) {
+  pollfd check{fd, POLLIN, 0};
+  return poll(&check, 1, 0) > 0 && (check.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void OnHangUp(int) {
+  const int console = g_console_terminal;
+  if (console >= 0 && TerminalHungUp(console)) return;
   g_hang_up_signalled = 1;
   g_end_signalled = 1;
 }
@@ -142,6 +164,14 @@ void OnHangUp(int) {
 void Catch(int signal, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+}
+
+void CatchWithInfo(int signal, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
@@ -168,8 +198,8 @@ void InstallFatalSignalHandler(const FatalSignalPlan& plan) {
 }
 
 void InstallBreakSignalHandler() {
-  Catch(SIGINT, OnBreak);
-  Catch(SIGTERM, OnBreak);
+  for (int signal : kBreakSignals) CatchWithInfo(signal, OnBreak);
+  IgnoreBrokenPipes();
 }
 
 bool TakeBreak() {
@@ -180,6 +210,8 @@ bool TakeBreak() {
 
 void InstallHangUpSignalHandler() { Catch(SIGHUP, OnHangUp); }
 
+void SetConsoleTerminal(int fd) { g_console_terminal = fd; }
+
 bool HangUpSignalled() { return g_hang_up_signalled != 0; }
 
 void IgnoreFileSizeSignal() { Catch(SIGXFSZ, SIG_IGN); }
@@ -189,7 +221,8 @@ bool EndSignalled() { return g_end_signalled != 0; }
 int PollUnlessEnded(pollfd* fds, unsigned long count, int timeout_ms) {
   sigset_t ending, old_mask;
   sigemptyset(&ending);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+  for (int signal : kBreakSignals) sigaddset(&ending, signal);
+  sigaddset(&ending, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &ending, &old_mask);
   int ready = -1;
   if (g_end_signalled) {

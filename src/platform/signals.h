@@ -27,16 +27,22 @@ struct FatalSignalPlan {
 // and ends the process at once. The plan is copied; installing again replaces it.
 void InstallFatalSignalHandler(const FatalSignalPlan& plan);
 
-// An interrupt from the terminal or a request from another program to end (SIGINT, SIGTERM)
-// only marks a break, so the door ends through its exit handler; TakeBreak reports a marked
-// break once and clears it.
+// An interrupt from the terminal or a request from another program to end (SIGINT, SIGTERM, and
+// every other signal that would end the process: SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
+// a SIGXFSZ another program sends) only marks a break, so the door ends through its exit handler;
+// TakeBreak reports a marked break once and clears it. The SIGXFSZ of a write past the file size
+// limit marks nothing: that write fails as a write error. Broken pipes are ignored from then on.
 void InstallBreakSignalHandler();
 bool TakeBreak();
 
 // A hang-up of the terminal or session (SIGHUP) is the caller's carrier gone: from then on the
-// caller's line reports no carrier, and the door ends as on any lost carrier.
+// caller's line reports no carrier, and the door ends as on any lost carrier. A SIGHUP that comes
+// while the console's terminal reports its own hang-up is the console's and marks nothing: the
+// console's keyboard tells that it has gone.
 void InstallHangUpSignalHandler();
 bool HangUpSignalled();
+// The descriptor of the sysop's terminal whose hang-up is told apart from the caller's; -1: none.
+void SetConsoleTerminal(int fd);
 
 // A write past the process's file size limit fails as a write error (EFBIG) instead of ending
 // the process (SIGXFSZ), so the door reports it and ends through its exit handler.

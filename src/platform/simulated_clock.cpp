@@ -56,10 +56,16 @@ LocalTime SimulatedClock::Now() const {
 
 void SimulatedClock::Idle(int ms) { Pass(input_waiting_ && input_waiting_() ? 1 : ms); }
 
+void SimulatedClock::IdleUntil(uint64_t until_ms, int turn_ms, WakeOn) {
+  last_idle_until_ = until_ms;
+  Idle(turn_ms);
+}
+
 void SimulatedClock::Pause(int ms) { Pass(ms); }
 
 void SimulatedClock::Pass(int ms) {
   BeforeIdle();
+  if (every_pass_) every_pass_();
   ++idle_calls_;
   elapsed_ms_ += static_cast<uint64_t>(std::max(ms, 1));
 }

@@ -14,6 +14,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/signals.h"
 #include "platform/terminal_layout.h"
 
 #define NCURSES_WIDECHAR 1
@@ -58,16 +59,27 @@ struct TtySession {
     std::fflush(tty);
     notes.clear();
   }
+  bool gone = false;  // the terminal has hung up: nothing is read or drawn any more
 
   ~TtySession() {
+    if (tty != nullptr) SetConsoleTerminal(-1);
     if (screen != nullptr) {
       endwin();
       delscreen(screen);
     }
     if (tty != nullptr) {
-      WriteNotes();
+      if (!gone) WriteNotes();
       std::fclose(tty);
     }
+  }
+
+  // A terminal that has hung up reads as ready for ever and gives nothing; it stays gone.
+  bool Gone() {
+    if (!gone) {
+      pollfd check{fileno(tty), POLLIN, 0};
+      gone = ::poll(&check, 1, 0) > 0 && (check.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    }
+    return gone;
   }
 };
 
@@ -135,6 +147,7 @@ class TtyDisplay : public Display {
       : s_(std::move(session)), options_(std::move(options)) {}
 
   void Refresh(const Screen& screen) override {
+    if (s_->gone) return;
     int lines = 0, columns = 0;
     getmaxyx(stdscr, lines, columns);
     const int last_line = options_.last_line.empty() ? 0 : 1;
@@ -156,18 +169,22 @@ class TtyDisplay : public Display {
     drawn_version_ = screen.Version();
   }
 
-  bool Attached() const override { return true; }
-  void Bell() override { beep(); }
+  bool Attached() const override { return !s_->gone; }
+  void Bell() override {
+    if (!s_->gone) beep();
+  }
   void Note(std::string_view utf8_line, uint8_t attribute) override {
     s_->notes += Coloured(*s_, utf8_line, attribute) + "\r\n";
   }
   void Suspend() override {
+    if (s_->gone) return;
     def_prog_mode();
     endwin();
     s_->WriteNotes();
   }
 
   void Resume() override {
+    if (s_->gone) return;
     reset_prog_mode();
     s_->redraw_all = true;
   }
@@ -232,7 +249,7 @@ class TtyKeyboard : public Keyboard {
       : s_(std::move(session)), machine_scroll_lock_(fileno(s_->tty)) {}
 
   bool KeyPressed() override {
-    if (keys_.empty()) ReadTerminal();
+    if (keys_.empty() && !s_->Gone()) ReadTerminal();
     return !keys_.empty();
   }
 
@@ -245,7 +262,11 @@ class TtyKeyboard : public Keyboard {
 
   bool ScrollLock() override { return scroll_lock_ || machine_scroll_lock_.On(); }
 
-  void Descriptors(std::vector<int>& fds) const override { fds.push_back(fileno(s_->tty)); }
+  void Descriptors(std::vector<int>& fds) const override {
+    if (!s_->gone) fds.push_back(fileno(s_->tty));
+  }
+
+  bool Gone() override { return s_->Gone(); }
 
  private:
   void ReadTerminal() {
@@ -345,6 +366,7 @@ bool OpenTtyConsole(TtyConsole& out, std::string& error, const TtyConsoleOptions
     return false;
   }
   set_term(session->screen);
+  SetConsoleTerminal(fileno(session->tty));
   set_escdelay(kEscapeDelayMs);
   raw();
   noecho();

@@ -4,6 +4,7 @@
 
 #include "door_context.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 #include "runner/command_line.h"
 #include "runner/program_lookup.h"
 
@@ -72,6 +73,20 @@ uint16_t ResultOf(const ChildOutcome& outcome) {
   return static_cast<uint16_t>(kExecStartFailed + std::clamp(outcome.value, 0, 0xFF));
 }
 
+// The child ends with the door: on a signal that ends the door, when the caller hangs up, and
+// when the console that was there has gone.
+ChildWatch EndsOfTheDoor(Door& d, Line* line) {
+  Keyboard* keyboard = d.host.keyboard.get();
+  const bool console_there = keyboard && !keyboard->Gone();
+  ChildWatch watch;
+  if (line) watch.hang_ups.push_back(line->Descriptor());
+  if (console_there) keyboard->Descriptors(watch.hang_ups);
+  watch.must_end = [line, keyboard, console_there] {
+    return EndSignalled() || (line && !line->Carrier()) || (console_there && keyboard->Gone());
+  };
+  return watch;
+}
+
 // The child has the caller's line and the terminal to itself: the door's pending output goes
 // out first, and the local display lets go of the terminal until the child is gone.
 // The child gets the line with the settings the door found it in, and the door its own back after.
@@ -82,7 +97,7 @@ ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child) {
     child.line_descriptor = line->ChildDescriptor();
   }
   if (d.host.display) d.host.display->Suspend();
-  ChildOutcome outcome = RunChild(child);
+  ChildOutcome outcome = RunChild(child, EndsOfTheDoor(d, line));
   if (line) line->Resume();
   if (d.host.display) {
     d.host.display->Resume();

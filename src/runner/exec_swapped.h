@@ -22,6 +22,8 @@ constexpr uint16_t kExecStartFailed = 0x0700;         // + the system error star
 // Runs the program (its words after the first go in front of the parameters) with the
 // parameters split at blanks, and waits for it. The child gets the caller's line, the terminal
 // and, with pass_environment, the door's environment; the local display is suspended meanwhile.
+// A signal that ends the door, the caller's hang-up or the console's end the child (its whole
+// process group) before it has finished; the caller then takes the door's end.
 uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view parameters,
                      uint16_t swap_methods, uint16_t memory_needed, bool pass_environment);
 

@@ -68,6 +68,7 @@ struct DoorSession {
 
   // Flags.
   bool local_mode = false;    // no exit information: local test session
+  bool console_gone = false;  // no local key can come: console none, or its terminal hung up
   bool files_loaded = false;  // StartSession has finished
   bool log_enabled = false;   // the main program's start is complete: system log lines are kept
   bool log_failure_shown = false;  // the system log's failure is shown once, not at every line

@@ -49,9 +49,4 @@ int RunTimeErrorNumber(const std::exception& e);
 // ends with that number. Call again once the session has started, so the node's files are known.
 void InstallFatalSignalHandlers(Door& d);
 
-// Ctrl-Break: SIGINT (an interrupt from the sysop's terminal or another program) marks a break,
-// which CheckBreak turns into an end with exit code 255 at the next key read.
-void InstallBreakHandler(Door& d);
-void CheckBreak(Door& d);
-
 }  // namespace veluna

@@ -5,6 +5,7 @@
 
 #include "platform/signals.h"
 #include "session/exit.h"
+#include "session/wait_ends.h"
 #include "support/halt.h"
 #include "support/helpers.h"
 
@@ -60,7 +61,8 @@ bool MakeTheLine(Door& d, uint8_t port) {
 }
 
 // A line that waits for its caller to connect (listen:) waits through the clock, so the sysop's
-// Esc and the signals that end the door still reach it; every one of them ends it as a break.
+// Esc, the signals that end the door and the console's hang-up still reach it; every one of them
+// ends it as a break.
 bool AwaitCaller(Door& d, Line& line) {
   std::string where = line.AwaitedAt();
   if (where.empty()) return false;
@@ -70,7 +72,7 @@ bool AwaitCaller(Door& d, Line& line) {
     if (d.host.display) d.host.display->Refresh(screen);  // also for a console that attaches meanwhile
     if (line.AwaitedAt().empty()) return false;
     CheckBreak(d);
-    if (HangUpSignalled()) Halt(d, exit_code::kBreak);
+    if (HangUpSignalled() || (!d.session.console_gone && d.host.keyboard->Gone())) Halt(d, exit_code::kBreak);
     while (d.host.keyboard->KeyPressed()) {
       if (d.host.keyboard->ReadKey() == key::kEsc) Halt(d, exit_code::kBreak);
     }
@@ -98,11 +100,11 @@ uint8_t SpeedCode(uint32_t speed) {
 }  // namespace
 
 void WatchInput(Door& d) {
-  d.host.clock->SetWatchSource([&d](std::vector<int>& fds) {
+  d.host.clock->SetWatchSource([&d](WatchedDescriptors& fds) {
     if (d.host.line) {
-      if (int fd = d.host.line->Descriptor(); fd >= 0) fds.push_back(fd);  // or its listening socket
+      if (int fd = d.host.line->Descriptor(); fd >= 0) fds.caller.push_back(fd);  // or its listening socket
     }
-    if (d.host.keyboard) d.host.keyboard->Descriptors(fds);
+    if (d.host.keyboard) d.host.keyboard->Descriptors(fds.console);
   });
   d.host.clock->SetBeforeIdle([&d] {
     if (d.host.line) d.host.line->Flush();

@@ -8,6 +8,7 @@
 #include "session/exit.h"
 #include "session/fossil.h"
 #include "session/start_up.h"
+#include "session/wait_ends.h"
 #include "support/file_access.h"
 #include "support/helpers.h"
 
@@ -37,9 +38,13 @@ bool StartsWithCommandProcessorMacro(std::string_view program) {
 
 std::string CommandProcessorValue(Door& d) { return d.host.env->Get("COMSPEC").value_or(""); }
 
+// A child ended by the door's end (a signal, the caller's hang-up, the console's) leaves the door
+// to take that end now, the way it would have taken it at its next wait.
 uint16_t RunWithSessionSettings(Door& d, std::string_view program, std::string_view parameters) {
   const RunnerSettings& r = d.session.runner;
-  return ExecSwapped(d, program, parameters, r.swap_methods, r.memory_needed, r.pass_environment);
+  const uint16_t result = ExecSwapped(d, program, parameters, r.swap_methods, r.memory_needed, r.pass_environment);
+  CheckEndsAndCarrier(d);
+  return result;
 }
 
 // The caller's line and the session's files are the door's again after another program had them.

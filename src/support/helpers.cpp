@@ -151,10 +151,21 @@ int32_t HourCentiseconds(Door& d) {
   return now.minute * 6000 + now.second * 100 + now.hundredths;
 }
 
-bool TimeIsUp(Door& d, int32_t start, int32_t duration) {
+namespace {
+
+int32_t CentisecondsLeft(Door& d, int32_t start, int32_t duration) {
   int32_t now = HourCentiseconds(d);
   if (now < start) now += kCentisecondsPerHour;
-  return start + duration <= now;
+  return std::max(0, start + duration - now);
+}
+
+}  // namespace
+
+bool TimeIsUp(Door& d, int32_t start, int32_t duration) { return CentisecondsLeft(d, start, duration) == 0; }
+
+int MsUntilTimeIsUp(Door& d, int32_t start, int32_t duration) {
+  const int32_t left = CentisecondsLeft(d, start, duration);
+  return left == 0 ? 0 : (left + 1) * 10;
 }
 
 void DelayTicks(Door& d, int ticks) {

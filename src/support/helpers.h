@@ -70,6 +70,9 @@ int32_t HourCentiseconds(Door& d);
 // Has `duration` hundredths passed since `start` (an hour clock value)? One wrap of the hour is
 // handled, so the duration must stay below one hour.
 bool TimeIsUp(Door& d, int32_t start, int32_t duration);
+// Milliseconds a wait may take until TimeIsUp(start, duration) holds, with one hundredth to spare
+// (the hour clock and the wait's own clock may step apart); 0 once it holds.
+int MsUntilTimeIsUp(Door& d, int32_t start, int32_t duration);
 // Waits n timer ticks of kTickMs (n <= 0: no wait); input arriving meanwhile does not cut it short.
 void DelayTicks(Door& d, int ticks);
 constexpr int kTickMs = 55;

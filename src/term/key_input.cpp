@@ -16,6 +16,7 @@ constexpr uint8_t kEsc = key::CharacterOf(key::kEsc);
 constexpr int32_t kSequenceWait = 50;  // hundredths: the longest wait for one byte of a sequence
 constexpr int kSequencePollMs = 10;
 constexpr uint16_t kWarningSeconds = 30;
+constexpr int32_t kCountDownCentiseconds = 100;  // the count-down's step: a second
 
 // The next byte from the caller within half a second; 0 when none came (a 0 counts as none).
 uint8_t NextSequenceByte(Door& d) {
@@ -26,7 +27,9 @@ uint8_t NextSequenceByte(Door& d) {
       if (b != 0) return b;
     }
     if (TimeIsUp(d, start, kSequenceWait)) return 0;
-    d.host.clock->Idle(kSequencePollMs);
+    Clock& clock = *d.host.clock;
+    clock.IdleUntil(clock.MonotonicMs() + static_cast<uint64_t>(MsUntilTimeIsUp(d, start, kSequenceWait)), kSequencePollMs,
+                    WakeOn::kCallerInput);
   }
 }
 
@@ -79,7 +82,7 @@ void CountDownInactivity(Door& d, KeyEvent& event) {
   if (d.session.local_mode) return;
   int32_t now = HourCentiseconds(d);
   if (!d.term.last_inactivity_tick) d.term.last_inactivity_tick = now;
-  if (!TimeIsUp(d, *d.term.last_inactivity_tick, 100)) return;
+  if (!TimeIsUp(d, *d.term.last_inactivity_tick, kCountDownCentiseconds)) return;
   d.term.last_inactivity_tick = now;
   if (left > 0) --left;
   if (left < kWarningSeconds) {
@@ -92,6 +95,11 @@ void CountDownInactivity(Door& d, KeyEvent& event) {
 }
 
 }  // namespace
+
+std::optional<int> InactivityDueMs(Door& d) {
+  if (d.session.config.InactivityTimeout() == 0 || d.session.local_mode || !d.term.last_inactivity_tick) return std::nullopt;
+  return MsUntilTimeIsUp(d, *d.term.last_inactivity_tick, kCountDownCentiseconds);
+}
 
 bool LocalKeyWaiting(Door& d) { return d.host.keyboard->KeyPressed(); }
 

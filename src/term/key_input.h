@@ -2,6 +2,7 @@
 // One non-blocking key read from the local keyboard or the caller, with the caller's cursor key
 // sequences turned into scan codes and the inactivity count-down.
 #include <cstdint>
+#include <optional>
 
 namespace veluna {
 
@@ -19,6 +20,9 @@ struct KeyEvent {
 // Fills the event; all fields 0 when no key was waiting. Waits only inside a caller's escape or
 // extended-key sequence (half a second per missing byte, on the clock).
 void ReadKeyEvent(Door& d, KeyEvent& event);
+
+// Milliseconds until the inactivity count-down's next second; nothing while it does not count.
+std::optional<int> InactivityDueMs(Door& d);
 
 bool LocalKeyWaiting(Door& d);
 uint16_t LocalKeyRead(Door& d);  // character low, scan code high; 0 when none

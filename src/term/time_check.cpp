@@ -1,9 +1,12 @@
 #include "term/time_check.h"
 
+#include <algorithm>
+
 #include "door_context.h"
 #include "session/exit.h"
 #include "session/fossil.h"
 #include "session/time_limits.h"
+#include "session/wait_ends.h"
 #include "support/halt.h"
 #include "support/helpers.h"
 #include "term/online_message.h"
@@ -63,11 +66,20 @@ void PeriodicChecks(Door& d) {
 
 }  // namespace
 
+// A wait that a hang-up of the line or the console cut short brings the periodic checks at once.
 void CheckTimeLeft(Door& d) {
-  CheckBreak(d);
+  CheckEnds(d);
   const int now = MinuteOfDay(d.host.clock->Now());
   if (now != d.session.last_time_check_minute) CountMinutes(d, now);
-  if (TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
+  const bool hung_up = d.host.clock->TakeHangUp();
+  if (hung_up || TimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds)) PeriodicChecks(d);
+}
+
+// The next minute is counted a hundredth after it has begun, as the periodic checks are.
+int TimeCheckDueMs(Door& d) {
+  const LocalTime now = d.host.clock->Now();
+  const int to_next_minute = (60 - now.second) * 1000 - now.hundredths * 10 + 10;
+  return std::min(to_next_minute, MsUntilTimeIsUp(d, d.session.last_periodic_check, kPeriodicCentiseconds));
 }
 
 }  // namespace veluna

@@ -6,7 +6,10 @@ namespace veluna {
 
 struct Door;
 
-// Called before every key read (also where a sysop's break ends the door, exit code 255).
+// Called before every key read; the ends of every wait are taken there too (session/wait_ends.h).
 void CheckTimeLeft(Door& d);
+
+// Milliseconds until CheckTimeLeft has work again: its periodic checks, or the next minute.
+int TimeCheckDueMs(Door& d);
 
 }  // namespace veluna

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/signals.h"
 #include "support/crc.h"
 #include "zmodem/zmodem_frames.h"
 
@@ -22,8 +23,10 @@ constexpr uint8_t kEscapeKey = 27;
 constexpr uint32_t kCrc32Residue = 0xDEBB20E3;
 constexpr int kNothing = -100;  // no byte read ahead
 
-// Only Esc counts while a transfer runs; other local keys are read and dropped.
+// Only Esc counts while a transfer runs; other local keys are read and dropped. A signal that
+// ends the door ends the transfer as Esc does, and the door takes its end afterwards.
 void CheckLocalKeys(ZmodemReceiver& z) {
+  if (EndSignalled()) z.keyboard_abort = true;
   uint64_t now = z.d.host.clock->MonotonicMs();
   if (now < z.next_key_check_ms) return;
   z.next_key_check_ms = now + kKeyCheckMs;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/signals.h"
 #include "support/crc.h"
 #include "zmodem/zmodem_frames.h"
 #include "zmodem/zmodem_read.h"
@@ -23,13 +24,14 @@ void AppendHex(std::string& out, uint8_t byte) {
   out += kDigits[byte & 0x0F];
 }
 
-// Reads away what arrives until the line has been quiet for a second, at most ten seconds.
+// Reads away what arrives until the line has been quiet for a second, at most ten seconds, and
+// not once a signal has come that ends the door.
 void DrainInput(ZmodemReceiver& z) {
   Clock& clock = *z.d.host.clock;
   Line& line = *z.d.host.line;
   const uint64_t start = clock.MonotonicMs();
   uint64_t last_input = start;
-  for (uint64_t now = start; now - last_input < kSilenceMs && now - start < kMaxDrainMs && line.Carrier();
+  for (uint64_t now = start; now - last_input < kSilenceMs && now - start < kMaxDrainMs && line.Carrier() && !EndSignalled();
        now = clock.MonotonicMs()) {
     if (line.ReceiveSome(z.input.data(), z.input.size()) > 0) {
       last_input = now;

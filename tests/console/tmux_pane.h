@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "e2e/door_process.h"
+#include "rig/test_processes.h"
 
 extern char** environ;
 
@@ -26,9 +27,11 @@ namespace veluna::tmux {
 
 constexpr int kWaitMs = 20000;
 
-// Runs a program with its arguments, no shell; gives its standard output. A program that leaves a
-// server behind (tmux's first command) must not keep the pipe: `output` false sends it nowhere.
-inline std::string Run(const std::vector<std::string>& args, int* status = nullptr, bool output = true) {
+// Runs a program with its arguments, no shell, with `settings` ("NAME=value") added to its
+// environment; gives its standard output. A program that leaves a server behind (tmux's first
+// command) must not keep the pipe: `output` false sends it nowhere.
+inline std::string Run(const std::vector<std::string>& args, int* status = nullptr, bool output = true,
+                       const std::vector<std::string>& settings = {}) {
   int out[2];
   if (::pipe(out) != 0) return "";
   posix_spawn_file_actions_t actions;
@@ -45,8 +48,13 @@ inline std::string Run(const std::vector<std::string>& args, int* status = nullp
   std::vector<std::string> copy = args;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = settings;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   std::string text;
@@ -87,19 +95,28 @@ inline size_t CountColumns(const std::string& text) {
   return n;
 }
 
-// One tmux server of its own, with one pane running a command (the door, or a console).
+// One tmux server of its own, with one pane running a command (the door, or a console). The
+// server and all that runs in it carry the marks of the test's processes: what the end of the
+// server leaves running (a door that goes on without its console) is ended with it.
 class Pane {
  public:
   Pane(std::string server, int rows, int columns = 80) : server_(std::move(server)), rows_(rows), columns_(columns) {}
-  ~Pane() { Tmux({"kill-server"}); }
+  ~Pane() {
+    Tmux({"kill-server"});
+    processes_.EndAll();
+  }
 
   bool Start(const std::string& command) {
     int status = -1;
     Run({"tmux", "-L", server_, "-f", "/dev/null", "new-session", "-d", "-s", "door", "-x", std::to_string(columns_), "-y",
          std::to_string(rows_), command},
-        &status, false);
+        &status, false, processes_.Settings());
     return status == 0;
   }
+  // The pane's terminal goes away, as when its window is closed: the door's console hangs up.
+  void Kill() { Tmux({"kill-server"}); }
+  // The processes started in the pane that still run (the door, the shell around it).
+  std::vector<pid_t> Running() const { return processes_.Running(); }
   void Keys(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"send-keys", "-t", "door"};
     args.insert(args.end(), keys.begin(), keys.end());
@@ -127,6 +144,7 @@ class Pane {
   }
   std::string server_;
   int rows_, columns_;
+  TestProcesses processes_;
 };
 
 // The caller's end of the line; what the door sent is kept.
@@ -183,7 +201,8 @@ class PaneDoor : public testing::Test {
   }
 
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
-  // unless the session is a local one, which waits for none.
+  // unless the session is a local one, which waits for none. The pane's shell outlives the end
+  // of its terminal, to write the exit code of a door that goes on without it.
   void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25, int columns = 80) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
@@ -192,7 +211,7 @@ class PaneDoor : public testing::Test {
     std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";
-    const std::string command = "cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
+    const std::string command = "trap '' HUP; cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
                                 bbs_->layout.door_program.string() + "'; echo $? > '" + exit_file_ + "'";
     ASSERT_TRUE(pane_->Start(command));
     if (!caller) return;

@@ -136,7 +136,9 @@ TEST_P(NodeSemaphores, GoAtTheEndOfACallersRun) {
   fs::path semaphores = bbs.Config().SemaphorePath();
   WriteFile(semaphores / "USERDOES.1", "Paging the sysop\r\n");
   WriteFile(semaphores / "RAREADY.1", "");
-  DoorProcess door(bbs, "stdio");
+  DoorStart start;
+  start.sysop_terminal = !GetParam().exit_info;  // the local session is the sysop's, at the door's terminal
+  DoorProcess door(bbs, "stdio", {}, {}, start);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(fs::exists(semaphores / "USERDOES.1"), GetParam().files_left);
   EXPECT_EQ(fs::exists(semaphores / "RAREADY.1"), GetParam().files_left);

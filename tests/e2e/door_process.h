@@ -1,7 +1,7 @@
 #pragma once
 // Runs the real veluna binary as a child with the caller on a pipe (stdio) or a TCP connection
 // (listen:), and reads what the caller receives until an expected text arrives. Every wait is
-// bounded; a child still running at the end is killed.
+// bounded; the door and everything it started, still running at the end, are killed.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "mkbbs/sample_bbs.h"
+#include "rig/test_processes.h"
 #include "session/records.h"
 
 namespace veluna::e2e {
@@ -99,9 +100,9 @@ struct SampleBbs {
     std::copy(e.bytes.begin(), e.bytes.end(), bytes.begin());
     WriteFile(layout.node_dir / "EXITINFO.BBS", bytes);
   }
-  // Changes one key line of VELUNA!.CTL.
-  void SetDoorKey(const std::string& key, const std::string& value) const {
-    fs::path ctl = layout.door_dir / "VELUNA!.CTL";
+  // Changes one key line of VELUNA!.CTL (of another door directory than the sample's, given one).
+  void SetDoorKey(const std::string& key, const std::string& value, const fs::path& door_dir = {}) const {
+    fs::path ctl = (door_dir.empty() ? layout.door_dir : door_dir) / "VELUNA!.CTL";
     std::string text = ReadFile(ctl);
     size_t at = text.find("\n" + key);
     if (at == std::string::npos) throw std::runtime_error("no key " + key);
@@ -198,6 +199,7 @@ struct DoorStart {
   bool sysop_terminal = false;
   int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
   fs::path program;       // the program started; empty: the sample's door
+  fs::path node_dir;      // the node's directory the door starts in; empty: the sample's
   std::string argv0;      // the name it is started by; empty: the program's path
   rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
 };
@@ -216,6 +218,7 @@ class DoorProcess {
     if (start.sysop_terminal) env["TERM"] = "xterm";
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env.emplace("PATH", "/usr/bin:/bin");
+    processes_.AddTo(env);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     // Everything the child needs is made before the fork, so the time to the first byte is the
@@ -242,7 +245,8 @@ class DoorProcess {
         if (fd != start.inherited_fd) ::close(fd);
       }
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
-      if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
+      const fs::path& node_dir = start.node_dir.empty() ? bbs.layout.node_dir : start.node_dir;
+      if (::chdir(node_dir.c_str()) != 0) ::_exit(120);
       if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
@@ -258,17 +262,15 @@ class DoorProcess {
   }
 
   ~DoorProcess() {
-    if (pid_ > 0 && !exit_code_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    processes_.EndAll();
+    if (pid_ > 0 && !exit_code_) ::waitpid(pid_, nullptr, 0);
     for (int fd : {to_child_, from_child_, errors_, socket_, terminal_}) {
       if (fd >= 0) ::close(fd);
     }
   }
 
   // A signal to the door, as the system or the sysop's break key sends it.
-  void Signal(int signal) { ::kill(pid_, signal); }
+  void Signal(int signal) const { ::kill(pid_, signal); }
   // Keys on the sysop's terminal (DoorStart::sysop_terminal).
   void TypeOnConsole(const std::string& keys) {
     if (::write(terminal_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
@@ -287,9 +289,6 @@ class DoorProcess {
   int CallerSocket() const { return socket_; }
 
   // The caller hangs up.
-  // Sends the door a signal, as the system or the sysop would.
-  void Signal(int signal) const { ::kill(pid_, signal); }
-
   void HangUp() {
     int& fd = socket_ >= 0 ? socket_ : to_child_;
     ::close(fd);
@@ -306,6 +305,16 @@ class DoorProcess {
     return true;
   }
   const std::string& Received() const { return received_; }
+
+  // Lets ms milliseconds pass reading what the door sends its caller and its terminal, so its
+  // output never backs up meanwhile.
+  void Pump(int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (ReadSome(until)) {
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() > 0) DrainTerminal(static_cast<int>(left.count()));
+  }
 
   // Reads what the door shows on its own terminal (DoorStart::sysop_terminal) until `text` has
   // come after `from`; false when it did not come in time.
@@ -427,6 +436,7 @@ class DoorProcess {
     shown_.append(buffer, static_cast<size_t>(n));
   }
 
+  TestProcesses processes_;
   pid_t pid_ = -1;
   int to_child_ = -1, from_child_ = -1, errors_ = -1, socket_ = -1, terminal_ = -1;
   std::string received_, shown_;

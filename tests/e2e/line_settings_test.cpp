@@ -112,7 +112,8 @@ TEST(LineSettings, Door32SysDescriptor) {
 }
 
 // -L (any case, "-" or "/") ignores the caller's speed: the door runs on the local side only,
-// sends nothing to the line, needs none, and writes the speed back as 0.
+// sends nothing to the line, needs none, and writes the speed back as 0. The sysop then is the
+// caller, at the door's own terminal.
 struct LocalOptionCase {
   const char* name;
   std::vector<std::string> args;
@@ -127,7 +128,9 @@ class LocalOption : public ::testing::TestWithParam<LocalOptionCase> {};
 TEST_P(LocalOption, LeavesTheLineAlone) {
   SampleBbs bbs(RemoteCaller());
   bbs.DialogueWithoutKeys();
-  DoorProcess door(bbs, GetParam().line, {}, GetParam().args);
+  DoorStart start;
+  start.sysop_terminal = !GetParam().caller_served;
+  DoorProcess door(bbs, GetParam().line, {}, GetParam().args, start);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(!door.Received().empty(), GetParam().caller_served);
   EXPECT_EQ(bbs.ExitInfo().Speed(), GetParam().caller_served ? 38400 : 0);
@@ -151,15 +154,17 @@ std::map<std::string, std::string> AllFiles(const SampleBbs& bbs) {
   return all;
 }
 
-// Without EXITINFO.BBS the door runs its local test session and leaves every file of the BBS as
-// it was: no exit information, no logs, no online record.
+// Without EXITINFO.BBS the door runs its local test session (at the sysop's terminal) and leaves
+// every file of the BBS as it was: no exit information, no logs, no online record.
 TEST(LineSettings, LocalSessionTouchesNoFile) {
   SampleBbsOptions options;
   options.exit_info = false;
   SampleBbs bbs(options);
   bbs.DialogueWithoutKeys();
   std::map<std::string, std::string> before = AllFiles(bbs);
-  DoorProcess door(bbs, "stdio");
+  DoorStart start;
+  start.sysop_terminal = true;
+  DoorProcess door(bbs, "stdio", {}, {}, start);
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(door.Received(), "");
   EXPECT_TRUE(AllFiles(bbs) == before);

@@ -42,20 +42,20 @@ class TerminalRun {
  public:
   TerminalRun(const fs::path& dir, const std::string& tune) {
     std::string program = BinPath("tuneplay");
-    char term[] = "TERM=xterm";
-    char speaker[] = "VELUNA_SPEAKER=none";
-    char* env[] = {term, speaker, nullptr};
+    std::vector<std::string> settings = processes_.Settings();
+    settings.insert(settings.end(), {"TERM=xterm", "VELUNA_SPEAKER=none"});
+    std::vector<char*> env;
+    for (std::string& s : settings) env.push_back(s.data());
+    env.push_back(nullptr);
     pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
-      if (::chdir(dir.c_str()) == 0) ::execle(program.c_str(), "tuneplay", tune.c_str(), nullptr, env);
+      if (::chdir(dir.c_str()) == 0) ::execle(program.c_str(), "tuneplay", tune.c_str(), nullptr, env.data());
       ::_exit(127);
     }
   }
   ~TerminalRun() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    processes_.EndAll();
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     if (master_ >= 0) ::close(master_);
   }
 
@@ -97,6 +97,7 @@ class TerminalRun {
     return true;
   }
 
+  TestProcesses processes_;
   pid_t pid_ = -1;
   int master_ = -1;
   bool ended_ = false;

@@ -25,7 +25,7 @@ int main() {
   }
   int cursor = 12;
   std::unique_ptr<Clock> clock = MakeRealClock();
-  clock->SetWatchSource([&tty](std::vector<int>& fds) { tty.keyboard->Descriptors(fds); });
+  clock->SetWatchSource([&tty](WatchedDescriptors& fds) { tty.keyboard->Descriptors(fds.console); });
   for (;;) {
     screen.GotoXY(1, 24);
     screen.ClrEol();

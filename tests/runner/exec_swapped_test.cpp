@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -10,10 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "e2e/proc_figures.h"
+#include "platform/process.h"
 #include "rig/test_door.h"
 #include "runner/program_lookup.h"
 
@@ -309,13 +313,37 @@ TEST_F(ExecSwappedTest, ATerminalLineGetsBackItsSettingsAfterTheChild) {
   close(master);
 }
 
+// The child runs in a process group of its own: what the terminal sends its foreground group
+// reaches the child and not the door.
 TEST_F(ExecSwappedTest, InterruptsFromTheSharedTerminalAreTheChildsAlone) {
   struct sigaction before {};
   sigaction(SIGINT, nullptr, &before);
-  EXPECT_EQ(Exec(Helper("interrupt_parent"), ""), 0);  // the door is still here to see it
+  EXPECT_EQ(Exec(Helper("interrupt_group"), ""), 0);  // the door is still here to see it
   struct sigaction after {};
   sigaction(SIGINT, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A child that holds out against SIGTERM is ended with its whole group when the watch says the
+// door ends: SIGTERM first, SIGKILL after the grace, its own child too.
+TEST_F(ExecSwappedTest, AChildIsEndedWithItsGroupWhenTheDoorEnds) {
+  const fs::path pids = Node("pids");
+  ChildProgram child;
+  child.program = Helper("never_ends");
+  child.args = {pids.string()};
+  ChildWatch watch;
+  watch.must_end = [&] { return fs::exists(pids); };  // the door's end comes once it has started
+  const ChildOutcome outcome = RunChild(child, watch);
+  EXPECT_EQ(outcome.kind, ChildOutcome::Kind::kSignalled);
+  EXPECT_EQ(outcome.value, SIGKILL);
+  std::istringstream numbers(ReadFile(pids));
+  pid_t parent = 0, grandchild = 0;
+  numbers >> parent >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  // Killed, so at most a zombie for the system to reap.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (e2e::StillRunning(grandchild) && std::chrono::steady_clock::now() < until) ::poll(nullptr, 0, 10);
+  EXPECT_FALSE(e2e::StillRunning(grandchild));
 }
 
 struct ProcessorCase {

@@ -174,6 +174,16 @@ TEST(FossilTest, EscOnTheConsoleEndsTheWaitAsABreak) {
   EXPECT_EQ(shown.rfind("Waiting for a caller on 127.0.0.1:2323, Esc ends", 0), 0u) << shown;
 }
 
+// A console that hangs up while the door waits for its caller leaves nobody to answer: a break.
+TEST(FossilTest, TheConsoleGoneEndsTheWaitAsABreak) {
+  auto t = MakeTestDoor();
+  t->line->AwaitCallerUntil(UINT64_MAX, "127.0.0.1:2323");
+  t->keys->GoneAt(5000);
+  EXPECT_EQ(RunUntilHalt(*t, [](Door& d) { FossilInit(d, 0); }), 255);
+  EXPECT_FALSE(t->line->IsOpen());
+  EXPECT_GE(t->clock->MonotonicMs(), 5000u);
+}
+
 TEST(FossilTest, UnknownLineReportsItsReason) {
   auto t = MakeTestDoor();
   t->door.host.line.reset();

@@ -32,6 +32,37 @@ TEST(WaitForEnter, IgnoresOtherKeys) {
   EXPECT_EQ(rig.t->clock->MonotonicMs(), 500u);
 }
 
+// How long an idle turn would sleep on the real clock: until the next periodic check of the time
+// check, or the next second of the inactivity count-down (the two taken at one wake-up when they
+// come close), or the next minute, whichever comes first.
+TEST(IdleTurn, SleepsUntilTheNextThingDue) {
+  struct Case {
+    const char* name;
+    uint16_t inactivity_seconds;  // 0: no count-down
+    int second, hundredths;       // of the clock's minute when the turn comes
+    uint64_t sleeps_ms;
+  };
+  const Case cases[] = {
+      {"periodic check", 0, 10, 0, 910},
+      {"count-down second with the periodic check", 120, 10, 0, 1010},
+      {"end of the minute", 0, 59, 50, 510},
+  };
+  for (const Case& c : cases) {
+    TermRig rig;
+    rig.d.session.config.SetInactivityTimeout(c.inactivity_seconds);
+    LocalTime start = rig.t->clock->Now();
+    start.second = c.second;
+    start.hundredths = c.hundredths;
+    rig.t->clock->Set(start);
+    KeyEvent event;
+    PollKey(rig.d, event);  // the time check and the count-down have just run
+    const uint64_t now = rig.t->clock->MonotonicMs();
+    IdleTurn(rig.d);
+    EXPECT_EQ(rig.t->clock->LastIdleUntil() - now, c.sleeps_ms) << c.name;
+    EXPECT_EQ(rig.t->clock->MonotonicMs() - now, static_cast<uint64_t>(kIdleTurnMs)) << c.name;
+  }
+}
+
 // The waits run the console's key readers: a hot key acts there. Without them (a door with no
 // console registered) the wait still takes the bare key.
 TEST(WaitKey, RunsTheRegisteredKeyReaders) {

@@ -10,6 +10,7 @@
 
 #include "session/bbs_files.h"
 #include "session/exit.h"
+#include "session/wait_ends.h"
 
 namespace veluna {
 namespace {

@@ -128,7 +128,7 @@ inline std::unique_ptr<Door> DoorOnDescriptor(int fd, std::unique_ptr<Display> d
   host.line = MakeLine("fd:" + std::to_string(fd), error);
   if (!host.line || !host.line->Open()) throw std::runtime_error("line: " + error);
   Door* door = d.get();
-  host.clock->SetWatchSource([door](std::vector<int>& fds) { fds.push_back(door->host.line->Descriptor()); });
+  host.clock->SetWatchSource([door](WatchedDescriptors& fds) { fds.caller.push_back(door->host.line->Descriptor()); });
   host.clock->SetBeforeIdle([door] { door->host.line->Flush(); });
   d->session.connect_speed = 38400;
   return d;

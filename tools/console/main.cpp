@@ -88,7 +88,7 @@ int Run(const std::string& path) {
   std::string error;
   AttachClient client(*clock);
   if (!client.Connect(path, error)) return Fail(error);
-  clock->SetWatchSource([&client](std::vector<int>& fds) { fds.push_back(client.Descriptor()); });
+  clock->SetWatchSource([&client](WatchedDescriptors& fds) { fds.caller.push_back(client.Descriptor()); });
   Screen screen;
   if (!AwaitTheScreen(client, *clock, screen, path)) return Fail(client.Why());
 
@@ -98,9 +98,9 @@ int Run(const std::string& path) {
   if (!OpenTtyConsole(tty, error, {.last_line = " veluna-console " + path + "    Ctrl-] detaches"})) {
     return Fail(error);
   }
-  clock->SetWatchSource([&client, &tty](std::vector<int>& fds) {
-    fds.push_back(client.Descriptor());
-    tty.keyboard->Descriptors(fds);
+  clock->SetWatchSource([&client, &tty](WatchedDescriptors& fds) {
+    fds.caller.push_back(client.Descriptor());
+    tty.keyboard->Descriptors(fds.console);
   });
   const bool detached = Attend(client, tty, *speaker, *clock, screen);
   speaker->Off();
