@@ -156,15 +156,36 @@ class CallerOnStandardStreams : public tmux::PaneDoor {
   }
 };
 
-TEST_F(CallerOnStandardStreams, TheShellHasTheSysopsTerminalNotTheCallersLine) {
+// The sysop's shell, and a shell as the sysop's Alt-F1 program.
+struct SysopShellCase {
+  const char* name;
+  const char* key;
+  bool configured;  // Alt-F1's command line is the shell
+};
+
+void PrintTo(const SysopShellCase& c, std::ostream* os) { *os << c.name; }
+
+class SysopShellOnStandardStreams : public CallerOnStandardStreams,
+                                    public testing::WithParamInterface<SysopShellCase> {};
+
+TEST_P(SysopShellOnStandardStreams, HasTheSysopsTerminalNotTheCallersLine) {
+  const SysopShellCase& c = GetParam();
+  if (c.configured) {
+    e2e::SampleBbs& bbs = Bbs();
+    ConfigRecord config = bbs.Config();
+    config.SetSysopCommand(1, "/bin/sh");
+    bbs.SetConfig(config);
+  }
   Start({{"COMSPEC", "/bin/sh"}, {"PS1", "shell$ "}});
   ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
   ASSERT_TRUE(WaitForCaller("Your reason:")) << caller_.Received();
-  pane_->Keys({"M-j"});
+  pane_->Keys({c.key});
   ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
     return std::find(rows.begin(), rows.end(), "shell$") != rows.end();
   })) << Shown();
-  EXPECT_TRUE(WaitForCaller("Sysop shelled to DOS, please wait...")) << caller_.Received();
+  if (!c.configured) {
+    EXPECT_TRUE(WaitForCaller("Sysop shelled to DOS, please wait...")) << caller_.Received();
+  }
   // The caller types a command while the shell runs; the sysop types one at the terminal.
   caller_.Send("echo CALLER-$((6*7))\r\n");
   pane_->Literal("echo SYSOP-$((6*7))");
@@ -185,6 +206,10 @@ TEST_F(CallerOnStandardStreams, TheShellHasTheSysopsTerminalNotTheCallersLine) {
     EXPECT_EQ(caller_.Received().find(shell_text), std::string::npos) << shell_text << ": " << caller_.Received();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, SysopShellOnStandardStreams,
+                         testing::Values(SysopShellCase{"AltJ", "M-j", false}, SysopShellCase{"AltF1", "M-F1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CallerOnStandardStreams, TheExternalChatProgramTalksToTheCaller) {
   e2e::SampleBbs& bbs = Bbs();
