@@ -1,8 +1,8 @@
 #pragma once
 // Running another program on the host: an argument vector (never a shell string), standard streams
 // redirected to files, an environment, the caller's line or the sysop's terminal, and a wait that
-// still sees the door's ends. While the child runs the door does nothing else; the terminal settings it had
-// are put back afterwards.
+// still sees the door's ends. While the child runs the door does nothing else; the terminal
+// settings it had are put back afterwards.
 #include <functional>
 #include <map>
 #include <string>
