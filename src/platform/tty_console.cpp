@@ -310,7 +310,8 @@ class TtyKeyboard : public Keyboard {
     }
     if (ch < 0x80) return key::Char(static_cast<uint8_t>(ch));
     int byte = UnicodeToCp437(static_cast<char32_t>(ch));
-    return byte < 0 ? 0 : static_cast<uint16_t>(byte);  // no scan code, as typed with Alt and digits
+    if (byte < 0) return key::Char('?');                  // as on the caller's UTF-8 line
+    return static_cast<uint16_t>(byte);  // no scan code, as typed with Alt and digits
   }
 
   uint16_t FunctionKey(int code) {
