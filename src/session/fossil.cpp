@@ -132,7 +132,10 @@ bool FossilInit(Door& d, uint8_t port) {
   if (!d.host.line && !MakeTheLine(d, port)) return false;
   Line& line = *d.host.line;
   WatchInput(d);
-  if (!line.Open() && !AwaitCaller(d, line)) return false;
+  if (!line.Open() && !AwaitCaller(d, line)) {
+    ReportLineError(d, line.OpenFailure());  // above the line that tells the BBS of no driver
+    return false;
+  }
   if (d.session.locked_speed != 0) line.SetSpeed(d.session.locked_speed);
   if (uint16_t seconds = d.session.config.InactivityTimeout(); seconds != 0) line.SetWriteBound(seconds * 1000);
   return true;

@@ -13,7 +13,9 @@ namespace veluna {
 // the COM port's serial device), unless the host already has one. A line that waits for its
 // caller (listen:) is waited on, the console saying where; Esc there or a signal that ends the
 // door ends it with the break's exit code. False: no line on that port; for a line named by
-// VELUNA_LINE or DOOR32.SYS, d.session.line_failure says why.
+// VELUNA_LINE or DOOR32.SYS that cannot be made, d.session.line_failure says why; a line made that
+// does not open (no such device, a descriptor that is not open) says why on the screen and in the
+// error output, above the line that ends the door.
 bool FossilInit(Door& d, uint8_t port);
 
 // Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is
