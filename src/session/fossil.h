@@ -42,4 +42,8 @@ void FossilPurgeInput(Door& d);
 // number), else "tty:/dev/ttyS(port)".
 std::string DefaultLineSetting(Door& d, uint8_t port);
 
+// DOOR32.SYS (when VELUNA_LINE is not set) says the caller sits at the BBS itself: comm type 0.
+// The door then opens no line, as with -L.
+bool Door32SysCallerIsLocal(Door& d);
+
 }  // namespace veluna

@@ -113,12 +113,14 @@ TEST(LineSettings, Door32SysDescriptor) {
 
 // -L (any case, "-" or "/") ignores the caller's speed: the door runs on the local side only,
 // sends nothing to the line, needs none, and writes the speed back as 0. The sysop then is the
-// caller, at the door's own terminal.
+// caller, at the door's own terminal. DOOR32.SYS of comm type 0 (a local caller) does the same
+// unless VELUNA_LINE names a line.
 struct LocalOptionCase {
   const char* name;
   std::vector<std::string> args;
   std::string line;
   bool caller_served;
+  const char* door32_sys = nullptr;
 };
 
 void PrintTo(const LocalOptionCase& c, std::ostream* os) { *os << c.name; }
@@ -128,6 +130,7 @@ class LocalOption : public ::testing::TestWithParam<LocalOptionCase> {};
 TEST_P(LocalOption, LeavesTheLineAlone) {
   SampleBbs bbs(RemoteCaller());
   bbs.DialogueWithoutKeys();
+  if (GetParam().door32_sys) WriteFile(bbs.layout.node_dir / "DOOR32.SYS", GetParam().door32_sys);
   DoorStart start;
   start.sysop_terminal = !GetParam().caller_served;
   DoorProcess door(bbs, GetParam().line, {}, GetParam().args, start);
@@ -142,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(Options, LocalOption,
                                            LocalOptionCase{"AmongOthers", {"-D", "-l"}, "stdio", false},
                                            LocalOptionCase{"NoLineNeeded", {"-L"}, "", false},
                                            LocalOptionCase{"StatusAreaOnly", {"-D"}, "stdio", true},
-                                           LocalOptionCase{"None", {}, "stdio", true}),
+                                           LocalOptionCase{"None", {}, "stdio", true},
+                                           LocalOptionCase{"Door32SysLocalCaller", {}, "", false, "0\r\n0\r\n38400\r\n"},
+                                           LocalOptionCase{"Door32SysLocalCallerButALineSet", {}, "stdio", true,
+                                                           "0\r\n0\r\n38400\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every file of the sample BBS with its bytes (the door program itself aside).

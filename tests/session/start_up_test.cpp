@@ -170,6 +170,35 @@ TEST(StartUpTest, LocalOptionIgnoresTheRemoteCaller) {
   EXPECT_EQ(s.d().session.download_limit, 1);  // the local column
 }
 
+// DOOR32.SYS of comm type 0 names a caller at the BBS itself: the door opens no line (the
+// machine's serial port is never touched), as with -L. A line the sysop set still counts.
+TEST(StartUpTest, Door32SysCommTypeZeroIsALocalCaller) {
+  struct Case { const char* door32_sys; const char* veluna_line; bool remote; };
+  const Case cases[] = {
+      {"0\r\n0\r\n38400\r\n", "", false},
+      {" 0 \r\n0\r\n", "", false},
+      {"0\r\n0\r\n", "stdio", true},
+      {"1\r\n5\r\n", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.door32_sys);
+    Started s{MakeDoor(), {}};
+    WriteSystemFiles(*s.t);
+    WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+    WriteText(s.t->node_dir / "DOOR32.SYS", c.door32_sys);
+    if (*c.veluna_line) s.t->env->Set("VELUNA_LINE", c.veluna_line);
+    s.code = RunUntilHalt(*s.t, [](Door& d) {
+      InitDoorEnvironment(d);
+      StartSession(d, true);
+    });
+    ASSERT_FALSE(s.code.has_value());
+    EXPECT_EQ(s.d().session.remote, c.remote);
+    EXPECT_EQ(s.d().session.connect_speed != 0, c.remote);
+    EXPECT_EQ(s.t->line->IsOpen(), c.remote);
+    EXPECT_FALSE(s.d().session.local_mode);  // still the BBS's caller
+  }
+}
+
 TEST(StartUpTest, StatusOffOptionSetsPageTen) {
   Started s = Start({"-D"});
   ASSERT_FALSE(s.code.has_value());
