@@ -13,7 +13,8 @@ namespace veluna::e2e {
 namespace {
 
 // Without VELUNA_LINE the door opens the serial line of its COM port, which it takes from
-// DOOR.SYS when there is one, else from MODEM.RA; the report names the port.
+// DOOR.SYS when there is one, else from MODEM.RA; the report names the port, and the line above
+// it the port's device. The machine's own device of that port is hidden from the door.
 struct PortCase {
   const char* name;
   const char* door_sys_port;  // DOOR.SYS's first line; nullptr: no DOOR.SYS
@@ -28,7 +29,6 @@ class ComPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
   const PortCase& c = GetParam();
-  if (HasSerialPort(c.com_port)) GTEST_SKIP() << "COM" << c.com_port << " is a serial device here, which the door takes";
   SampleBbsOptions options = RemoteCaller();
   options.door_sys = true;
   SampleBbs bbs(options);
@@ -47,10 +47,18 @@ TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
   } else {
     fs::remove(modem);
   }
-  DoorProcess door(bbs, "");
-  EXPECT_EQ(door.Wait(), 1);
+  DoorStart start;
+  start.hidden_serial_port = c.com_port;
+  DoorProcess door(bbs, "", {}, {}, start);
+  const std::optional<int> code = door.Wait();
+  if (code == kSerialPortNotHidden) GTEST_SKIP() << "COM" << c.com_port << " is a serial device here that cannot be hidden";
+  EXPECT_EQ(code, 1);
   std::string errors = door.Errors();
-  EXPECT_TRUE(Contains(errors, std::string(c.report) + "\n")) << errors;
+  const std::string device = "/dev/ttyS" + std::to_string(c.com_port - 1);
+  // No such device here, or the plain file that stands in for the machine's.
+  EXPECT_TRUE(Contains(errors, "cannot open " + device + ": No such file or directory\n" + c.report + "\n") ||
+              Contains(errors, device + " is no terminal\n" + c.report + "\n"))
+      << errors;
   EXPECT_EQ(door.Received(), "");
 }
 
