@@ -141,8 +141,11 @@ TEST_P(LocalOption, LeavesTheLineAlone) {
   if (GetParam().door32_sys) WriteFile(bbs.layout.node_dir / "DOOR32.SYS", GetParam().door32_sys);
   DoorStart start;
   start.sysop_terminal = !GetParam().caller_served;
+  start.hidden_serial_port = 1;  // a door that wrongly looked for its line would find none
   DoorProcess door(bbs, GetParam().line, {}, GetParam().args, start);
-  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  const std::optional<int> code = door.Wait();
+  if (code == kSerialPortNotHidden) GTEST_SKIP() << "COM1 is a serial device here that cannot be hidden";
+  EXPECT_EQ(code, 0) << door.Errors();
   EXPECT_EQ(!door.Received().empty(), GetParam().caller_served);
   EXPECT_EQ(bbs.ExitInfo().Speed(), GetParam().caller_served ? 38400 : 0);
 }
