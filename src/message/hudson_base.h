@@ -96,7 +96,7 @@ class HudsonBase final : public MessageBase {
   };
   uint16_t FindSlots(Slots& slots);
   void FillHeader(const Slots& slots);
-  uint16_t WriteMessage(const Slots& slots);
+  uint16_t WriteMessage(Door& d, const Slots& slots);
 
   std::string dir_;
   SharedFile idx_, to_idx_, hdr_, txt_, info_file_;
