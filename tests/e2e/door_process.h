@@ -188,13 +188,14 @@ inline int FreePort() {
 // process may not hide the port from it.
 constexpr int kSerialPortNotHidden = 122;
 
-// In the door's child process before the program starts: the serial device of COM port n (if the
-// machine has one) is, for the door alone, a plain file (`stand_in`), so the door never takes the
-// machine's port. The door gets a mount namespace of its own for that; false when it may not.
-inline bool HideSerialPort(int n, const fs::path& stand_in) {
-  const std::string device = "/dev/ttyS" + std::to_string(n - 1);
-  std::error_code ignored;
-  if (!fs::exists(device, ignored)) return true;
+// The serial device a door without a line of its own takes for COM port n.
+inline std::string SerialDevice(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+
+// In the door's child process before the program starts: the device (if the machine has it) is,
+// for the door alone, a plain file (`stand_in`), so the door never takes the machine's serial
+// port. The door gets a mount namespace of its own for that; false when it may not.
+inline bool HideDevice(const std::string& device, const fs::path& stand_in) {
+  if (::access(device.c_str(), F_OK) != 0) return true;
   return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount(stand_in.c_str(), device.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
@@ -209,7 +210,7 @@ struct DoorStart {
   fs::path node_dir;      // the node's directory the door starts in; empty: the sample's
   std::string argv0;      // the name it is started by; empty: the program's path
   rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
-  // COM port n whose serial device the door does not see (HideSerialPort); 0: none. The door
+  // COM port n whose serial device the door does not see (HideDevice); 0: none. The door
   // ends with kSerialPortNotHidden when the machine has that device and it cannot be hidden.
   int hidden_serial_port = 0;
 };
@@ -230,9 +231,22 @@ class DoorProcess {
     env.emplace("PATH", "/usr/bin:/bin");
     processes_.AddTo(env);
     const fs::path stand_in = bbs.dir / "not-a-serial-port";
-    if (start.hidden_serial_port > 0) WriteFile(stand_in, "");
+    const std::string hidden_device = start.hidden_serial_port > 0 ? SerialDevice(start.hidden_serial_port) : "";
+    if (!hidden_device.empty()) WriteFile(stand_in, "");
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    // Everything the child needs is made before the fork, so the time to the first byte is the
+    // door's own and not this process's copy-on-write.
+    std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
+    std::string name = start.argv0.empty() ? program : start.argv0;
+    std::vector<std::string> texts;
+    for (auto& [k, v] : env) texts.push_back(k + "=" + v);
+    std::vector<char*> envp, argv{name.data()};
+    for (auto& t : texts) envp.push_back(t.data());
+    for (auto& a : args) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
     started_ = std::chrono::steady_clock::now();
     pid_ = start.sysop_terminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
     if (pid_ == 0) {
@@ -247,20 +261,8 @@ class DoorProcess {
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       const fs::path& node_dir = start.node_dir.empty() ? bbs.layout.node_dir : start.node_dir;
       if (::chdir(node_dir.c_str()) != 0) ::_exit(120);
-      if (start.hidden_serial_port > 0 && !HideSerialPort(start.hidden_serial_port, stand_in)) {
-        ::_exit(kSerialPortNotHidden);
-      }
-      const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
+      if (!hidden_device.empty() && !HideDevice(hidden_device, stand_in)) ::_exit(kSerialPortNotHidden);
       if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
-      std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
-      std::string name = start.argv0.empty() ? program : start.argv0;
-      std::vector<std::string> texts;
-      for (auto& [k, v] : env) texts.push_back(k + "=" + v);
-      std::vector<char*> envp, argv{name.data()};
-      for (auto& t : texts) envp.push_back(t.data());
-      for (auto& a : args) argv.push_back(a.data());
-      envp.push_back(nullptr);
-      argv.push_back(nullptr);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
