@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door_context.h"
+#include "platform/cp437.h"
 #include "platform/process.h"
 #include "runner/command_line.h"
 #include "session/system_log.h"
@@ -33,7 +34,7 @@ void NotifyPage(Door& d, std::string_view reason) {
   // "--" ends the program's options, so a reason that begins with "-" is data and no option.
   args.emplace_back("--");
   args.push_back(std::to_string(d.session.node));
-  args.push_back(WithoutControlCharacters(reason));
+  args.push_back(Cp437ToUtf8(WithoutControlCharacters(reason)));  // a program of this system reads UTF-8
   if (int error = StartDetached(words.front(), args, d.host.env->All()); error != 0) {
     WriteSystemLog(d, "! Page notify " + words.front() + " not started: " +
                           std::system_category().message(error));

@@ -201,6 +201,8 @@ void StartPagingDoor(Door& d) {
   EnableStatusArea(d);
   d.session.time_counting = false;
   ReadConfiguration(d, "DEFINITIONS");
+  for (const std::string& note : d.host.log_notes) WriteDoorLog(d, note);
+  d.host.log_notes.clear();
   if (!d.config.chat_program.empty()) {
     d.session.external_chat = d.config.chat_program;
     if (UpperText(d.config.chat_program) == "INTERNAL") d.session.external_chat.clear();

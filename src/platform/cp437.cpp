@@ -72,16 +72,13 @@ std::string Cp437ToUtf8(std::string_view bytes) { return ToUtf8(bytes, false); }
 
 std::string Cp437GlyphsToUtf8(std::string_view bytes) { return ToUtf8(bytes, true); }
 
+// The pictures of the control codes have no byte of their own: typed, they would be the codes
+// themselves (a pasted arrow an Esc, a note an Enter).
 int UnicodeToCp437(char32_t code_point) {
   if (code_point < 0x80) return static_cast<int>(code_point);
   for (int byte = 0x80; byte < 0x100; ++byte) {
     if (kGlyphs[byte] == code_point) return byte;
   }
-  // The control pictures stand for their codes too (a terminal may send them back as typed text).
-  for (int byte = 1; byte < 0x20; ++byte) {
-    if (kGlyphs[byte] == code_point) return byte;
-  }
-  if (code_point == 0x2302) return 0x7F;
   return -1;
 }
 

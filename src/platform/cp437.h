@@ -12,7 +12,8 @@ char32_t Cp437ToUnicode(uint8_t byte);
 std::string Cp437ToUtf8(std::string_view bytes);
 // Text as the PC showed it on screen: every byte its glyph, the control codes' pictures too.
 std::string Cp437GlyphsToUtf8(std::string_view bytes);
-// The CP437 byte of a code point, or -1 when code page 437 has no such glyph.
+// The CP437 byte of a typed code point, or -1 when code page 437 has no printable byte for it (the
+// pictures of the control codes included).
 int UnicodeToCp437(char32_t code_point);
 
 // UTF-8 bytes in, CP437 bytes out, one byte at a time (a character may span reads).

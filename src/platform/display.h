@@ -1,6 +1,7 @@
 #pragma once
 // Shows the Screen to a person. `tty`: the sysop's terminal through ncursesw; `none`: headless.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@ namespace veluna {
 
 class Screen;
 class Keyboard;
+struct TerminalLayout;
 
 class Display {
  public:
@@ -47,7 +49,9 @@ struct TtyConsole {
   int terminal_rows = 0;  // the terminal's height when it opened
 };
 struct TtyConsoleOptions {
-  std::string last_line;  // kept on the terminal's last row, below the screen
+  // The text kept on the terminal's last row, below the screen, for the layout the screen has
+  // there; no such row when empty.
+  std::function<std::string(const TerminalLayout&)> last_line;
 };
 bool OpenTtyConsole(TtyConsole& out, std::string& error, const TtyConsoleOptions& options = {});
 

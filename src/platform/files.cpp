@@ -502,7 +502,14 @@ int Files::Rewrite(std::string_view name, std::string_view bytes) const {
   if (int error = RewriteTarget(*this, name, path, old_file, existed)) return error;
   HostFile replacement;
   std::string replacement_path;
-  if (int error = OpenNew(path, replacement, replacement_path)) return error;
+  int open_errno = 0;
+  if (int error = OpenNew(path, replacement, replacement_path, open_errno)) {
+    // A directory that takes no new file may still hold a file this process may write (a node
+    // directory of another user, its EXITINFO.BBS writable by all): then the file is written where
+    // it is.
+    const bool no_permission = open_errno == EACCES || open_errno == EPERM;
+    return existed && no_permission ? RewriteInPlace(path, bytes) : error;
+  }
   if (existed) TakeOwnerAndMode(replacement.fd_, old_file);
   int error = replacement.Write(bytes.data(), bytes.size());
   if (error == 0) error = replacement.Sync();
@@ -516,19 +523,33 @@ int Files::Rewrite(std::string_view name, std::string_view bytes) const {
   return 0;
 }
 
+// Written whole or not at all (a failed write puts the old bytes back); only a longer old file's
+// tail is cut off afterwards.
+int Files::RewriteInPlace(const std::string& path, std::string_view bytes) const {
+  HostFile file;
+  if (int error = Open(path, OpenMode::kReadWrite, file)) return error;
+  int error = file.Write(bytes.data(), bytes.size());
+  if (error == 0 && file.Size() > static_cast<int64_t>(bytes.size())) error = file.Truncate();
+  if (error == 0) error = file.Sync();
+  return error;
+}
+
 std::shared_ptr<DiskFaults> Files::FaultsOf(const std::string& path) const {
   if (!faults_ || (faults_->on_disk && !faults_->on_disk(path))) return nullptr;
   return faults_;
 }
 
-// A file of a name nobody has yet, beside `path`.
-int Files::OpenNew(const std::string& path, HostFile& file, std::string& new_path) const {
+// A file of a name nobody has yet, beside `path`; `open_errno` is why it could not be made.
+int Files::OpenNew(const std::string& path, HostFile& file, std::string& new_path, int& open_errno) const {
   constexpr unsigned kAttempts = 100;
   for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
     new_path = SiblingName(path, attempt);
     int fd = OpenDescriptor(new_path, O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return MissingError(errno, new_path);
+    if (fd < 0) {
+      open_errno = errno;
+      return MissingError(open_errno, new_path);
+    }
     file.fd_ = fd;
     file.path_ = new_path;
     file.faults_ = FaultsOf(path);  // the disk of the file it replaces

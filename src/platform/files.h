@@ -123,7 +123,9 @@ class Files {
   // Replaces the whole file with `bytes`: they go to a new file in the same directory, which is
   // flushed to the disk and renamed over the old one (through a symbolic link, its target), so
   // other readers see the old file or the new one, never a part. On any failure the old file is
-  // left as it was. 0, or the error (101 when the bytes could not be written or flushed).
+  // left as it was. Where the directory takes no new file for lack of permission but the file
+  // may be written, the bytes are written in place, all or nothing. 0, or the error (101 when the
+  // bytes could not be written or flushed).
   int Rewrite(std::string_view name, std::string_view bytes) const;
   bool Exists(std::string_view name_or_pattern, uint8_t attributes = dos::kAnyFile) const;
   // DOS wildcard search of the last component ("*.*", "RAXIT2.*", "LOCKOUT.A??"), sorted by name.
@@ -143,7 +145,8 @@ class Files {
   void SetDiskFaults(std::shared_ptr<DiskFaults> faults) { faults_ = std::move(faults); }
 
  private:
-  int OpenNew(const std::string& path, HostFile& file, std::string& new_path) const;
+  int OpenNew(const std::string& path, HostFile& file, std::string& new_path, int& open_errno) const;
+  int RewriteInPlace(const std::string& path, std::string_view bytes) const;
   std::shared_ptr<DiskFaults> FaultsOf(const std::string& path) const;
   std::map<char, std::string> drives_;
   std::string cwd_;

@@ -30,6 +30,9 @@ struct Host {
   // Where the door's error lines also go (UTF-8), for the sysop to read after the door: standard
   // error when nobody sees the screen, the terminal itself once the tty console gives it back.
   std::function<void(const std::string& utf8_line)> error_output;
+  // The door's notes for the sysop (the speaker chosen) that standard error could not take, it
+  // being the caller's line: the door writes them to its log once it knows it.
+  std::vector<std::string> log_notes;
   std::vector<std::string> args;  // command-line parameters, without the program name
   std::string program_path;       // the program's own path as started
 };

@@ -108,10 +108,15 @@ bool StandardErrorIsTheLine(const std::string& line_setting) {
 }
 
 // The sysop reads the speaker's line where standard error goes: the BBS's log of its doors, or
-// the terminal once the door has given it back.
-void Note(const std::string& program, const std::string& line, const std::string& line_setting) {
-  if (line.empty() || StandardErrorIsTheLine(line_setting)) return;
-  std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+// the terminal once the door has given it back. Where standard error is the caller's line, it
+// waits for the door's own log.
+void Note(Host& host, const std::string& program, const std::string& line, const std::string& line_setting) {
+  if (line.empty()) return;
+  if (StandardErrorIsTheLine(line_setting)) {
+    host.log_notes.push_back(line);
+  } else {
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), line.c_str());
+  }
 }
 
 // The speaker is chosen, and named, before the console takes the terminal: written later, the
@@ -161,13 +166,13 @@ bool MakeRealHost(Host& host, int argc, char** argv, std::string& error) {
   SpeakerChoice speaker;
   if (!OpenSpeaker(host, wants_tty, speaker, error)) return false;
   std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "veluna";
-  Note(program, speaker.report, line_setting);
+  Note(host, program, speaker.report, line_setting);
   int rows = 25;
   ToneForwarding forward_tones;
   if (!OpenConsole(host, console, wants_tty, error, rows, forward_tones)) return false;
   if (speaker.kind == "bell" && !wants_tty) {
     host.speaker = MakeNullSpeaker();
-    Note(program, "speaker: none; not opened: bell (no tty console)", line_setting);
+    Note(host, program, "speaker: none; not opened: bell (no tty console)", line_setting);
   }
   if (forward_tones) host.speaker = forward_tones(std::move(host.speaker));
   host.screen = std::make_unique<Screen>(rows);

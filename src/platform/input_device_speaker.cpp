@@ -1,7 +1,10 @@
 // The PC speaker through the Linux input device its driver makes: tones are sound events.
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/major.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,22 +72,32 @@ std::vector<std::string> EventDevices(const std::string& directory) {
   return paths;
 }
 
-// The device named by the sysop: refused only when it is an input device that takes no tones.
+// The device named by the sysop, when it is an input device that takes tones. Anything else
+// (a file, a FIFO, a serial port) is never opened for writing, so no sound event lands in it.
 std::unique_ptr<Speaker> OpenNamed(const std::string& device, std::string& what, std::string& why) {
-  int fd = ::open(device.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  struct stat status {};
+  if (::stat(device.c_str(), &status) < 0) {
+    why = device + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  if (!S_ISCHR(status.st_mode) || major(status.st_rdev) != INPUT_MAJOR) {
+    why = device + " is no input device";
+    return nullptr;
+  }
+  int fd = ::open(device.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     why = device + ": " + std::strerror(errno);
     return nullptr;
   }
-  bool takes = true;
-  if (TakesTones(fd, takes) && !takes) {
+  bool takes = false;
+  if (!TakesTones(fd, takes) || !takes) {
     ::close(fd);
     why = device + " takes no tones";
     return nullptr;
   }
   std::string name = DeviceName(fd);
   what = name.empty() ? device : device + " (" + name + ")";
-  return std::make_unique<InputDeviceSpeaker>(fd);
+  return MakeInputDeviceSpeaker(fd);
 }
 
 // The device named as the PC speaker, else the first that takes tones.
@@ -113,10 +126,12 @@ std::unique_ptr<Speaker> Search(const std::string& directory, std::string& what,
     why = "no input device in " + directory + " takes tones" + refused;
     return nullptr;
   }
-  return std::make_unique<InputDeviceSpeaker>(chosen);
+  return MakeInputDeviceSpeaker(chosen);
 }
 
 }  // namespace
+
+std::unique_ptr<Speaker> MakeInputDeviceSpeaker(int fd) { return std::make_unique<InputDeviceSpeaker>(fd); }
 
 std::unique_ptr<Speaker> OpenInputDeviceSpeaker(const std::string& device, const std::string& directory,
                                                 std::string& what, std::string& why) {

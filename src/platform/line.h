@@ -16,6 +16,9 @@ class Line {
   virtual ~Line() = default;
   virtual bool Open() = 0;  // idempotent; false when the line cannot be opened (yet)
   virtual bool IsOpen() const = 0;
+  // Why the last Open gave false ("cannot open /dev/ttyS9: No such file or directory"); empty
+  // while the line waits for its caller, or when it cannot tell.
+  virtual std::string OpenFailure() const { return ""; }
   // Where the line waits for its caller to connect while Open still gives false for that reason
   // ("127.0.0.1:2323"); empty for a line that does not wait or has its caller.
   virtual std::string AwaitedAt() const { return ""; }

@@ -25,6 +25,7 @@ class LineLayer : public Line {
   explicit LineLayer(std::unique_ptr<Line> below) : below_(std::move(below)) {}
   bool Open() override { return below_->Open(); }
   bool IsOpen() const override { return below_->IsOpen(); }
+  std::string OpenFailure() const override { return below_->OpenFailure(); }
   std::string AwaitedAt() const override { return below_->AwaitedAt(); }
   void SetLine(uint32_t speed, uint8_t params) override { below_->SetLine(speed, params); }
   void SetSpeed(uint32_t speed) override { below_->SetSpeed(speed); }

@@ -5,7 +5,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/line_stack.h"
 #include "platform/serial_speed.h"
@@ -59,8 +61,13 @@ class SerialLine : public StreamLine {
   bool Open() override {
     if (IsOpen()) return true;
     int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (::isatty(fd) != 1 || !Adopt(fd, fd)) {
+    if (fd < 0) {
+      OpenFailed("cannot open " + device_ + ": " + std::strerror(errno));
+      return false;
+    }
+    const bool terminal = ::isatty(fd) == 1;
+    if (!terminal) OpenFailed(device_ + " is no terminal");
+    if (!terminal || !Adopt(fd, fd)) {
       ::close(fd);
       return false;
     }

@@ -25,6 +25,8 @@ constexpr int kBacklog = 4;
 constexpr size_t kLongestConsoleFrame = 16;  // a key, the Scroll Lock state
 constexpr size_t kMaxKeys = 256;              // further keys wait in the socket until these are read
 constexpr size_t kReadBytes = 1024;
+constexpr size_t kMaxGreetings = 4;           // connections whose version byte has not come yet
+constexpr uint64_t kGreetingMs = 5000;        // how long one may take to send it
 constexpr const char* kBusy = "another console is attached to this door";
 
 std::string SocketError(const std::string& path, const std::string& what) { return "console socket " + path + ": " + what; }
@@ -100,6 +102,7 @@ class AttachPoint {
 
   ~AttachPoint() {
     client_.reset();
+    greetings_.clear();
     ::close(listener_);
     // The path may have been taken over meanwhile; only our own socket file goes.
     struct stat now;
@@ -117,6 +120,7 @@ class AttachPoint {
       DropIfEnded();
     }
     TakeWaitingConsoles();
+    HearGreetings();
   }
 
   bool Attached() {
@@ -161,9 +165,17 @@ class AttachPoint {
   void Descriptors(std::vector<int>& fds) const {
     fds.push_back(listener_);
     if (client_) fds.push_back(client_->Descriptor());
+    for (const Greeting& greeting : greetings_) fds.push_back(greeting.connection->Descriptor());
   }
 
  private:
+  // A connection that has not yet sent its version byte: no console yet, and shown nothing.
+  struct Greeting {
+    std::unique_ptr<attach::Connection> connection;
+    uint64_t since_ms;
+  };
+
+  // Connections wait for their version byte; with a console attached they are refused at once.
   void TakeWaitingConsoles() {
     for (;;) {
       const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -179,17 +191,45 @@ class AttachPoint {
       if (client_) {
         attach::Connection refused(fd, clock_, 0);
         refused.Send(attach::RefusedFrame(kBusy));
+      } else if (greetings_.size() < kMaxGreetings) {
+        greetings_.push_back({std::make_unique<attach::Connection>(fd, clock_, kLongestConsoleFrame),
+                              clock_.MonotonicMs()});
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+
+  // The first connection whose version byte has come and matched is the console and gets the
+  // whole screen; one of another version, or silent for too long, is closed.
+  void HearGreetings() {
+    for (auto it = greetings_.begin(); it != greetings_.end();) {
+      std::vector<attach::Frame> frames;
+      it->connection->Receive(frames, kReadBytes);
+      const bool silent_too_long = clock_.MonotonicMs() - it->since_ms >= kGreetingMs;
+      if (it->connection->Heard() && client_) {
+        it->connection->Send(attach::RefusedFrame(kBusy));
+      } else if (it->connection->Heard()) {
+        client_ = std::move(it->connection);
+        sent_ = {};
+        TakeConsoleFrames(frames);
+      } else if (it->connection->Open() && !silent_too_long) {
+        ++it;
         continue;
       }
-      client_ = std::make_unique<attach::Connection>(fd, clock_, kLongestConsoleFrame);
-      sent_ = {};
+      it = greetings_.erase(it);
     }
+    DropIfEnded();
   }
 
   void ReadConsole() {
     if (keys_.size() >= kMaxKeys) return;
     std::vector<attach::Frame> frames;
     client_->Receive(frames, kReadBytes);
+    TakeConsoleFrames(frames);
+  }
+
+  void TakeConsoleFrames(const std::vector<attach::Frame>& frames) {
     for (const attach::Frame& frame : frames) {
       if (std::optional<uint16_t> key = attach::ParseKey(frame)) keys_.push_back(*key);
       if (frame.type == attach::kScrollLockFrame && !frame.payload.empty()) scroll_lock_ = frame.payload[0] != 0;
@@ -208,7 +248,8 @@ class AttachPoint {
   int listener_;
   struct stat made_;
   const Clock& clock_;
-  std::unique_ptr<attach::Connection> client_;
+  std::unique_ptr<attach::Connection> client_;  // attached: its version byte has come and matched
+  std::vector<Greeting> greetings_;
   attach::SentScreen sent_;
   std::deque<uint16_t> keys_;
   bool scroll_lock_ = false;

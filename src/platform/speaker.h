@@ -50,6 +50,8 @@ std::unique_ptr<Speaker> MakeNullSpeaker();
 // directory whose name is the PC speaker's, or the first there that takes tones.
 std::unique_ptr<Speaker> OpenInputDeviceSpeaker(const std::string& device, const std::string& directory,
                                                 std::string& what, std::string& why);
+// Sound events on an open input device (taken over, closed with the speaker).
+std::unique_ptr<Speaker> MakeInputDeviceSpeaker(int fd);
 std::unique_ptr<Speaker> OpenConsoleSpeaker(const std::vector<std::string>& consoles, std::string& what,
                                             std::string& why);
 // A square wave through ALSA; the stream follows the clock and never makes the door wait.

@@ -58,7 +58,12 @@ bool StreamLine::Open() {
 }
 
 bool StreamLine::Adopt(int in_fd, int out_fd) {
-  if (!IsOpenDescriptor(in_fd) || !IsOpenDescriptor(out_fd)) return false;
+  for (int fd : {in_fd, out_fd}) {
+    if (!IsOpenDescriptor(fd)) {
+      OpenFailed("descriptor " + std::to_string(fd) + " is not open");
+      return false;
+    }
+  }
   in_fd_ = in_fd, out_fd_ = out_fd;
   struct stat st {};
   is_socket_ = ::fstat(out_fd_, &st) == 0 && S_ISSOCK(st.st_mode);

@@ -21,6 +21,7 @@ class StreamLine : public Line {
 
   bool Open() override;
   bool IsOpen() const override { return open_; }
+  std::string OpenFailure() const override { return open_failure_; }
   // Speed and framing belong to serial lines; a socket, pipe or inherited terminal keeps its own.
   void SetLine(uint32_t, uint8_t) override {}
   void Send(uint8_t byte) override;
@@ -41,6 +42,8 @@ class StreamLine : public Line {
  protected:
   // Takes the descriptors as the line: false when they are not open.
   bool Adopt(int in_fd, int out_fd);
+  // Open gave false for this reason.
+  void OpenFailed(std::string why) { open_failure_ = std::move(why); }
   // The door's own settings of a terminal line, made from the ones it had: raw mode.
   virtual void TerminalSettings(termios& t) const;
   // The settings put back when the door lets go of a terminal line are the ones it had, but
@@ -69,7 +72,7 @@ class StreamLine : public Line {
   int write_bound_ms_;
   std::optional<termios> saved_;
   int saved_out_flags_ = -1;
-  std::string pending_, received_;
+  std::string pending_, received_, open_failure_;
   size_t read_pos_ = 0;
 };
 

@@ -45,6 +45,14 @@ int TerminalLayout::ScreenRow(int terminal_row) const {
   return 0;
 }
 
+int TerminalLayout::HiddenRows() const { return fits ? screen_rows - kLowerRows - upper_rows : 0; }
+
+std::string TerminalLayout::HiddenRowsNotice() const {
+  if (HiddenRows() == 0) return "";
+  return std::to_string(HiddenRows()) + " of the door's " + std::to_string(screen_rows) +
+         " rows hidden: a taller terminal shows them";
+}
+
 int TerminalLayout::TerminalRow(int screen_row) const {
   if (!fits) return 0;
   const int upper = screen_rows - kLowerRows;

@@ -19,6 +19,10 @@ struct TerminalLayout {
   int ScreenRow(int terminal_row) const;
   // The terminal row that shows a screen row; 0 when it is not shown.
   int TerminalRow(int screen_row) const;
+  // How many of the screen's rows a terminal that fits has no room for, and a short line that
+  // says so (empty when none is hidden).
+  int HiddenRows() const;
+  std::string HiddenRowsNotice() const;
   bool operator==(const TerminalLayout&) const = default;
 };
 

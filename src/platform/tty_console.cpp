@@ -150,7 +150,7 @@ class TtyDisplay : public Display {
     if (s_->gone) return;
     int lines = 0, columns = 0;
     getmaxyx(stdscr, lines, columns);
-    const int last_line = options_.last_line.empty() ? 0 : 1;
+    const int last_line = options_.last_line ? 1 : 0;
     const TerminalLayout layout =
         LayOutScreen(screen.Rows(), lines - last_line, columns, screen.CursorRow(), layout_.first_row);
     const bool everything = s_->redraw_all || layout != layout_;
@@ -161,7 +161,7 @@ class TtyDisplay : public Display {
       s_->redraw_all = false;
       layout_ = layout;
       if (!layout.fits) DrawText(layout.terminal_rows, layout.notice, columns, A_NORMAL);
-      if (last_line != 0) DrawText(lines, options_.last_line, columns, A_REVERSE);
+      if (last_line != 0) DrawText(lines, options_.last_line(layout), columns, A_REVERSE);
     }
     if (layout.fits) DrawCells(screen, everything);
     PlaceCursor(screen);
@@ -311,7 +311,8 @@ class TtyKeyboard : public Keyboard {
     }
     if (ch < 0x80) return key::Char(static_cast<uint8_t>(ch));
     int byte = UnicodeToCp437(static_cast<char32_t>(ch));
-    return byte < 0 ? 0 : static_cast<uint16_t>(byte);  // no scan code, as typed with Alt and digits
+    if (byte < 0) return key::Char('?');                  // as on the caller's UTF-8 line
+    return static_cast<uint16_t>(byte);  // no scan code, as typed with Alt and digits
   }
 
   uint16_t FunctionKey(int code) {

@@ -36,6 +36,16 @@ bool IsHandle(const std::string& handle) {
          handle.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// DOOR32.SYS's comm type and handle, its first two lines; false without such a file.
+bool ReadDoor32Sys(Door& d, std::string& type, std::string& handle) {
+  HostFile file;
+  if (d.host.files->Open("DOOR32.SYS", OpenMode::kReadOnly, file) != 0) return false;
+  if (!file.ReadLine(type) || !file.ReadLine(handle)) return false;
+  TrimSpaces(type);
+  TrimSpaces(handle);
+  return true;
+}
+
 std::string PortDevice(uint8_t port) { return "tty:/dev/ttyS" + std::to_string(port); }
 
 // A line the sysop or the BBS named (VELUNA_LINE, DOOR32.SYS) fails for a reason of its own, which
@@ -112,18 +122,19 @@ void WatchInput(Door& d) {
 }
 
 std::string DefaultLineSetting(Door& d, uint8_t port) {
-  HostFile file;
-  if (d.host.files->Open("DOOR32.SYS", OpenMode::kReadOnly, file) == 0) {
-    std::string type, handle;
-    if (file.ReadLine(type) && file.ReadLine(handle)) {
-      TrimSpaces(type);
-      TrimSpaces(handle);
-      if ((type == "1" || type == "2") && !IsHandle(handle)) return "";
-      if (type == "2") return "fd:" + handle + ",telnet";
-      if (type == "1") return "fd:" + handle;
-    }
+  std::string type, handle;
+  if (ReadDoor32Sys(d, type, handle)) {
+    if ((type == "1" || type == "2") && !IsHandle(handle)) return "";
+    if (type == "2") return "fd:" + handle + ",telnet";
+    if (type == "1") return "fd:" + handle;
   }
   return PortDevice(port);
+}
+
+bool Door32SysCallerIsLocal(Door& d) {
+  if (!d.host.env->Get("VELUNA_LINE").value_or("").empty()) return false;
+  std::string type, handle;
+  return ReadDoor32Sys(d, type, handle) && type == "0";
 }
 
 // The line gets the locked speed whatever it is (a serial device takes speeds the driver's call
@@ -132,7 +143,10 @@ bool FossilInit(Door& d, uint8_t port) {
   if (!d.host.line && !MakeTheLine(d, port)) return false;
   Line& line = *d.host.line;
   WatchInput(d);
-  if (!line.Open() && !AwaitCaller(d, line)) return false;
+  if (!line.Open() && !AwaitCaller(d, line)) {
+    ReportLineError(d, line.OpenFailure());  // above the line that tells the BBS of no driver
+    return false;
+  }
   if (d.session.locked_speed != 0) line.SetSpeed(d.session.locked_speed);
   if (uint16_t seconds = d.session.config.InactivityTimeout(); seconds != 0) line.SetWriteBound(seconds * 1000);
   return true;

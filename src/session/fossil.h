@@ -13,7 +13,9 @@ namespace veluna {
 // the COM port's serial device), unless the host already has one. A line that waits for its
 // caller (listen:) is waited on, the console saying where; Esc there or a signal that ends the
 // door ends it with the break's exit code. False: no line on that port; for a line named by
-// VELUNA_LINE or DOOR32.SYS, d.session.line_failure says why.
+// VELUNA_LINE or DOOR32.SYS that cannot be made, d.session.line_failure says why; a line made that
+// does not open (no such device, a descriptor that is not open) says why on the screen and in the
+// error output, above the line that ends the door.
 bool FossilInit(Door& d, uint8_t port);
 
 // Waits wake up on the sysop's keys and, once it is open, the caller's line, whose output is
@@ -39,5 +41,9 @@ void FossilPurgeInput(Door& d);
 // (comm type 2 "fd:HANDLE,telnet", 1 "fd:HANDLE"; empty, for no line, when its handle is not a
 // number), else "tty:/dev/ttyS(port)".
 std::string DefaultLineSetting(Door& d, uint8_t port);
+
+// DOOR32.SYS (when VELUNA_LINE is not set) says the caller sits at the BBS itself: comm type 0.
+// The door then opens no line, as with -L.
+bool Door32SysCallerIsLocal(Door& d);
 
 }  // namespace veluna

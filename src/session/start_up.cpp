@@ -147,7 +147,8 @@ void TakeExitInfo(Door& d) {
   s.rip = s.exit_info.Rip();
   s.ansi = s.user.Ansi();
   s.avatar = s.user.Avatar();
-  s.connect_speed = OptionValue(d, "L") == "-" ? s.exit_info.Speed() : 0;
+  const bool local_side = OptionValue(d, "L") != "-" || Door32SysCallerIsLocal(d);
+  s.connect_speed = local_side ? 0 : s.exit_info.Speed();
   s.download_limit = DownloadLimitForSpeed(s.limits, s.connect_speed);
 }
 

@@ -24,8 +24,8 @@ class AttachConsole : public testing::Test {
 
   // A console in a pane of its own; the pane stays after it ends, showing what it said and its
   // exit code.
-  std::unique_ptr<tmux::Pane> StartConsole(const std::string& name) {
-    auto pane = std::make_unique<tmux::Pane>("veluna-attach-" + name + "-" + std::to_string(::getpid()), kConsoleRows);
+  std::unique_ptr<tmux::Pane> StartConsole(const std::string& name, int rows = kConsoleRows) {
+    auto pane = std::make_unique<tmux::Pane>("veluna-attach-" + name + "-" + std::to_string(::getpid()), rows);
     EXPECT_TRUE(pane->Start("VELUNA_SPEAKER=none '" + e2e::BinPath("veluna-console") + "' '" + socket_ +
                             "'; echo \"console exit $?\"; sleep 60"));
     return pane;
@@ -100,6 +100,30 @@ TEST_F(AttachConsole, AnswersThePageChatsDetachesAndTheDoorGoesOn) {
   EXPECT_EQ(door_->Wait(), 0);
   ASSERT_TRUE(Shows(*again, {{0, "veluna-console: the door has ended"}, {0, "console exit 0"}})) << Shown();
   EXPECT_FALSE(fs::exists(fs::symlink_status(socket_)));
+}
+
+// In a terminal of 80 x 24 the console says on its own line that two of the door's rows are
+// hidden; the status rows stay on the rows above it, and in the chat the view follows the local
+// cursor, so both the sysop's and the caller's typing are in sight.
+TEST_F(AttachConsole, AShortTerminalSaysWhatItHidesAndShowsTheChatRows) {
+  ASSERT_TRUE(door_->WaitFor(e2e::kReasonScreen));
+  auto console = StartConsole("short", 24);
+  ASSERT_TRUE(Shows(*console, {{22, "Ilse Marwick (Kestrel) of Lowmoor Quay"},
+                               {24, " Ctrl-] detaches  2 of the door's 25 rows hidden: a taller terminal shows them"}}))
+      << Shown();
+  door_->Send("Tide tables\r");
+  ASSERT_TRUE(Shows(*console, {{0, e2e::kPagingScreen}, {23, "Tide tables"}})) << Shown();
+  console->Keys({"C"});
+  ASSERT_TRUE(Shows(*console, {{0, " Kestrel "}})) << Shown();
+  console->Literal("hello from the sysop");
+  ASSERT_TRUE(Shows(*console, {{0, "hello from the sysop"}})) << Shown();
+  door_->Send("hello from the caller");
+  ASSERT_TRUE(Shows(*console, {{0, "hello from the caller"}, {0, "hello from the sysop"}})) << Shown();
+  console->Literal(" again");
+  ASSERT_TRUE(Shows(*console, {{0, "hello from the caller"}, {0, "hello from the sysop again"}})) << Shown();
+  EXPECT_TRUE(Holds(24, "rows hidden")) << Shown();
+  console->Keys({"Escape"});
+  EXPECT_EQ(door_->Wait(), 0);
 }
 
 // The door waits for its caller with nobody at the node: a console that attaches meanwhile sees

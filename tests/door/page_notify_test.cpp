@@ -26,6 +26,8 @@ TEST(PageNotify, GetsTheNodeAndTheReasonAsData) {
       {"--help", "--\n7\n--help\n"},
       // A line end or an escape sequence would end the notify program's line or move the screen.
       {"one\r\ntwo\x1b[2J\athree\x7f", "--\n7\nonetwo[2Jthree\n"},
+      // The caller's code page 437 reaches a program of this system as UTF-8.
+      {"Gr\x81\xE1" "e \x84\x94 \xC9\xCD\xBB 3\xF8", "--\n7\nGr\u00FC\u00DFe \u00E4\u00F6 \u2554\u2550\u2557 3\u00B0\n"},
       {"", "--\n7\n\n"},
   };
   for (const Case& c : cases) {

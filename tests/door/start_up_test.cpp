@@ -94,5 +94,23 @@ TEST(StartPagingDoor, ReadyForTheDialogue) {
   EXPECT_EQ(d.term.field.pattern_colour, 0x000F);
 }
 
+// The speaker's line that standard error could not take (it was the caller's line) goes to the
+// door's log as soon as the door knows it.
+TEST(StartPagingDoor, WritesTheHostsNotesToTheDoorLog) {
+  SampleBbsLayout layout;
+  auto t = MakeSampleDoor(layout);
+  t->door.host.log_notes = {"speaker: none; not opened: pcspkr (no input device in /dev/input takes tones)"};
+  ASSERT_EQ(RunUntilHalt(*t, [](Door& d) {
+              InitDoorEnvironment(d);
+              StartPagingDoor(d);
+            }),
+            std::nullopt);
+  const std::string log = ReadTextFile(layout.door_dir / "VELUNA.LOG");
+  EXPECT_NE(log.find(")\r\nspeaker: none; not opened: pcspkr (no input device in /dev/input takes tones)\r\n\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(t->door.host.log_notes.empty());
+}
+
 }  // namespace
 }  // namespace veluna

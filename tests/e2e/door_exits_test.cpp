@@ -46,7 +46,6 @@ class DoorExit : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(DoorExit, TellsTheBbsHowItEnded) {
   const ExitCase& c = GetParam();
-  if (c.line.empty() && HasSerialPort(1)) GTEST_SKIP() << "COM1 is a serial device here, which the door takes";
   SampleBbs bbs(RemoteCaller());
   bbs.ShortPages();
   if (c.prepare) c.prepare(bbs);
@@ -92,6 +91,13 @@ void NoConfigRa(const SampleBbs& bbs) { fs::remove(bbs.ConfigRa()); }
 
 void UnopenableDoorSys(const SampleBbs& bbs) { fs::create_directory(bbs.layout.node_dir / "DOOR.SYS"); }
 
+// COM255 in MODEM.RA: its device, /dev/ttyS254, is beyond what Linux numbers serial ports with.
+void PortWithoutADevice(const SampleBbs& bbs) {
+  std::string modem = ReadFile(bbs.layout.node_dir / "MODEM.RA");
+  modem[0] = static_cast<char>(255);
+  WriteFile(bbs.layout.node_dir / "MODEM.RA", modem);
+}
+
 const ExitCase kExitCases[] = {
     {"QuitFromTheMenu", nullptr, {}, "stdio", {{kReasonScreen, "Leaving now\r"}, {kMenuShown, "8\r"}}, 0, 0,
      true, "Sysop paged (no response)", "", ""},
@@ -110,7 +116,8 @@ const ExitCase kExitCases[] = {
     {"NoConfigRa", NoConfigRa, {}, "stdio", {}, 0, 1, false, "", "! ERROR 002 : ", ""},
     {"DoorSysNotOpenable", UnopenableDoorSys, {}, "stdio", {}, 0, 1, false, "",
      "! ERROR 005 : ACCESS TO DOOR.SYS DENIED", ""},
-    {"NoLineForTheComPort", nullptr, {}, "", {}, 0, 1, false, "", "! FOSSIL NOT FOUND FOR COM PORT 1", ""},
+    {"NoLineForTheComPort", PortWithoutADevice, {}, "", {}, 0, 1, false, "",
+     "cannot open /dev/ttyS254: No such file or directory\n! FOSSIL NOT FOUND FOR COM PORT 255", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Exits, DoorExit, ::testing::ValuesIn(kExitCases),

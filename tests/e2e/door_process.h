@@ -6,8 +6,10 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -170,16 +172,6 @@ inline int ConnectToLoopback(int port) {
   return -1;
 }
 
-// Whether the machine has a serial device behind COM port n, which a door without a line of its
-// own would take as its caller's line.
-inline bool HasSerialPort(int n) {
-  int fd = ::open(("/dev/ttyS" + std::to_string(n - 1)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool tty = ::isatty(fd) == 1;
-  ::close(fd);
-  return tty;
-}
-
 inline int FreePort() {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -192,6 +184,22 @@ inline int FreePort() {
   return ntohs(a.sin_port);
 }
 
+// The door's exit code when it was to run without a serial port that the machine has, and this
+// process may not hide the port from it.
+constexpr int kSerialPortNotHidden = 122;
+
+// The serial device a door without a line of its own takes for COM port n.
+inline std::string SerialDevice(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+
+// In the door's child process before the program starts: the device (if the machine has it) is,
+// for the door alone, a plain file (`stand_in`), so the door never takes the machine's serial
+// port. The door gets a mount namespace of its own for that; false when it may not.
+inline bool HideDevice(const std::string& device, const fs::path& stand_in) {
+  if (::access(device.c_str(), F_OK) != 0) return true;
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount(stand_in.c_str(), device.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 // How the door is started besides its line and settings.
 struct DoorStart {
   // The door's standard input, output and error are a terminal of their own, which is its
@@ -202,6 +210,9 @@ struct DoorStart {
   fs::path node_dir;      // the node's directory the door starts in; empty: the sample's
   std::string argv0;      // the name it is started by; empty: the program's path
   rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
+  // COM port n whose serial device the door does not see (HideDevice); 0: none. The door
+  // ends with kSerialPortNotHidden when the machine has that device and it cannot be hidden.
+  int hidden_serial_port = 0;
 };
 
 class DoorProcess {
@@ -219,6 +230,9 @@ class DoorProcess {
     if (!env.count("VELUNA_SPEAKER")) env["VELUNA_SPEAKER"] = "none";
     env.emplace("PATH", "/usr/bin:/bin");
     processes_.AddTo(env);
+    const fs::path stand_in = bbs.dir / "not-a-serial-port";
+    const std::string hidden_device = start.hidden_serial_port > 0 ? SerialDevice(start.hidden_serial_port) : "";
+    if (!hidden_device.empty()) WriteFile(stand_in, "");
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
     // Everything the child needs is made before the fork, so the time to the first byte is the
@@ -247,6 +261,7 @@ class DoorProcess {
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       const fs::path& node_dir = start.node_dir.empty() ? bbs.layout.node_dir : start.node_dir;
       if (::chdir(node_dir.c_str()) != 0) ::_exit(120);
+      if (!hidden_device.empty() && !HideDevice(hidden_device, stand_in)) ::_exit(kSerialPortNotHidden);
       if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);

@@ -13,7 +13,8 @@ namespace veluna::e2e {
 namespace {
 
 // Without VELUNA_LINE the door opens the serial line of its COM port, which it takes from
-// DOOR.SYS when there is one, else from MODEM.RA; the report names the port.
+// DOOR.SYS when there is one, else from MODEM.RA; the report names the port, and the line above
+// it the port's device. The machine's own device of that port is hidden from the door.
 struct PortCase {
   const char* name;
   const char* door_sys_port;  // DOOR.SYS's first line; nullptr: no DOOR.SYS
@@ -28,7 +29,6 @@ class ComPort : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
   const PortCase& c = GetParam();
-  if (HasSerialPort(c.com_port)) GTEST_SKIP() << "COM" << c.com_port << " is a serial device here, which the door takes";
   SampleBbsOptions options = RemoteCaller();
   options.door_sys = true;
   SampleBbs bbs(options);
@@ -47,10 +47,18 @@ TEST_P(ComPort, ComesFromDoorSysBeforeModemRa) {
   } else {
     fs::remove(modem);
   }
-  DoorProcess door(bbs, "");
-  EXPECT_EQ(door.Wait(), 1);
+  DoorStart start;
+  start.hidden_serial_port = c.com_port;
+  DoorProcess door(bbs, "", {}, {}, start);
+  const std::optional<int> code = door.Wait();
+  if (code == kSerialPortNotHidden) GTEST_SKIP() << "COM" << c.com_port << " is a serial device here that cannot be hidden";
+  EXPECT_EQ(code, 1);
   std::string errors = door.Errors();
-  EXPECT_TRUE(Contains(errors, std::string(c.report) + "\n")) << errors;
+  const std::string device = "/dev/ttyS" + std::to_string(c.com_port - 1);
+  // No such device here, or the plain file that stands in for the machine's.
+  EXPECT_TRUE(Contains(errors, "cannot open " + device + ": No such file or directory\n" + c.report + "\n") ||
+              Contains(errors, device + " is no terminal\n" + c.report + "\n"))
+      << errors;
   EXPECT_EQ(door.Received(), "");
 }
 
@@ -113,12 +121,14 @@ TEST(LineSettings, Door32SysDescriptor) {
 
 // -L (any case, "-" or "/") ignores the caller's speed: the door runs on the local side only,
 // sends nothing to the line, needs none, and writes the speed back as 0. The sysop then is the
-// caller, at the door's own terminal.
+// caller, at the door's own terminal. DOOR32.SYS of comm type 0 (a local caller) does the same
+// unless VELUNA_LINE names a line.
 struct LocalOptionCase {
   const char* name;
   std::vector<std::string> args;
   std::string line;
   bool caller_served;
+  const char* door32_sys = nullptr;
 };
 
 void PrintTo(const LocalOptionCase& c, std::ostream* os) { *os << c.name; }
@@ -128,10 +138,14 @@ class LocalOption : public ::testing::TestWithParam<LocalOptionCase> {};
 TEST_P(LocalOption, LeavesTheLineAlone) {
   SampleBbs bbs(RemoteCaller());
   bbs.DialogueWithoutKeys();
+  if (GetParam().door32_sys) WriteFile(bbs.layout.node_dir / "DOOR32.SYS", GetParam().door32_sys);
   DoorStart start;
   start.sysop_terminal = !GetParam().caller_served;
+  start.hidden_serial_port = 1;  // a door that wrongly looked for its line would find none
   DoorProcess door(bbs, GetParam().line, {}, GetParam().args, start);
-  EXPECT_EQ(door.Wait(), 0) << door.Errors();
+  const std::optional<int> code = door.Wait();
+  if (code == kSerialPortNotHidden) GTEST_SKIP() << "COM1 is a serial device here that cannot be hidden";
+  EXPECT_EQ(code, 0) << door.Errors();
   EXPECT_EQ(!door.Received().empty(), GetParam().caller_served);
   EXPECT_EQ(bbs.ExitInfo().Speed(), GetParam().caller_served ? 38400 : 0);
 }
@@ -142,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Options, LocalOption,
                                            LocalOptionCase{"AmongOthers", {"-D", "-l"}, "stdio", false},
                                            LocalOptionCase{"NoLineNeeded", {"-L"}, "", false},
                                            LocalOptionCase{"StatusAreaOnly", {"-D"}, "stdio", true},
-                                           LocalOptionCase{"None", {}, "stdio", true}),
+                                           LocalOptionCase{"None", {}, "stdio", true},
+                                           LocalOptionCase{"Door32SysLocalCaller", {}, "", false, "0\r\n0\r\n38400\r\n"},
+                                           LocalOptionCase{"Door32SysLocalCallerButALineSet", {}, "stdio", true,
+                                                           "0\r\n0\r\n38400\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Every file of the sample BBS with its bytes (the door program itself aside).

@@ -193,6 +193,55 @@ TEST_F(FilesFailuresTest, ARewriteThatCannotBeWrittenKeepsTheOldFileWhole) {
   }
 }
 
+// A node directory of another user (root's, 755) that takes no new file, with an EXITINFO.BBS
+// anyone may write: the door, running as another user, writes the file where it is, whole or not
+// at all. A file it may not write, or one that is not there yet, it cannot have.
+TEST_F(FilesFailuresTest, ADirectoryThatTakesNoNewFileHasItsFileWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the rewrite as another user";
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  const std::string old_image(2363, 'o');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    mode_t mode;            // of the old file; 0: there is none
+    uint64_t space_left;    // on the disk
+    int result;
+    std::string after;      // the file's bytes afterwards
+  };
+  const Case cases[] = {
+      {"same length", std::string(2363, 'n'), 0666, UINT64_MAX, 0, std::string(2363, 'n')},
+      {"longer", std::string(3000, 'n'), 0666, UINT64_MAX, 0, std::string(3000, 'n')},
+      {"shorter", "3\r\n", 0666, UINT64_MAX, 0, "3\r\n"},
+      {"disk full", std::string(2363, 'n'), 0666, 1000, 101, old_image},
+      {"file not writable", std::string(2363, 'n'), 0644, UINT64_MAX, 5, old_image},
+      {"no file yet", "new", 0, UINT64_MAX, 5, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(root_ / "EXITINFO.BBS");
+    if (c.mode != 0) {
+      Put(root_ / "EXITINFO.BBS", old_image);
+      ASSERT_EQ(::chmod((root_ / "EXITINFO.BBS").c_str(), c.mode), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+      Files files = MakeFiles();
+      auto faults = std::make_shared<DiskFaults>();
+      faults->space_left = c.space_left;
+      files.SetDiskFaults(faults);
+      ::_exit(files.Rewrite("EXITINFO.BBS", c.bytes));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.result) << c.name;
+    EXPECT_EQ(Read(root_ / "EXITINFO.BBS"), c.after) << c.name;
+    const std::set<std::string> entries = c.mode != 0 ? std::set<std::string>{"EXITINFO.BBS"} : std::set<std::string>{};
+    EXPECT_EQ(Entries(root_), entries) << c.name;
+  }
+}
+
 // The process's file size limit: the write fails as a write error and the process lives on.
 TEST_F(FilesFailuresTest, WritesPastTheFileSizeLimitFailWithoutEndingTheProcess) {
   Put(root_ / "RA1.LOG", std::string(2000, 'l'));

@@ -138,7 +138,7 @@ TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
 }
 
 // The speaker chosen is named once on standard error, where the sysop reads it, but never when
-// standard error is the caller's line.
+// standard error is the caller's line: then it is kept for the door's log.
 TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
   std::string pattern = (fs::temp_directory_path() / "veluna-note-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -149,11 +149,13 @@ TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
     std::string speaker;
     bool error_is_line;  // standard error and the caller's line are one file
     std::string noted;
+    std::vector<std::string> for_the_log;
   };
   const Case cases[] = {
-      {"Named", "wav:" + wav, false, "veluna: speaker: wav " + wav + "\n"},
-      {"SwitchedOff", "none", false, ""},
-      {"ErrorIsTheLine", "wav:" + wav, true, ""},
+      {"Named", "wav:" + wav, false, "veluna: speaker: wav " + wav + "\n", {}},
+      {"SwitchedOff", "none", false, "", {}},
+      {"ErrorIsTheLine", "wav:" + wav, true, "", {"speaker: wav " + wav}},
+      {"ErrorIsTheLineSwitchedOff", "none", true, "", {}},
   };
   for (const Case& c : cases) {
     int line = ::open((dir / "line").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
@@ -168,6 +170,7 @@ TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
     char* argv[] = {program, nullptr};
     std::string error;
     bool made;
+    std::vector<std::string> for_the_log;
     {
       Host host;
       std::fflush(stderr);
@@ -177,6 +180,7 @@ TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
       std::fflush(stderr);
       ::dup2(saved, 2);
       ::close(saved);
+      for_the_log = host.log_notes;
     }
     ::close(line);
     ::close(errors);
@@ -184,6 +188,7 @@ TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
     std::ifstream noted(dir / "errors"), on_line(dir / "line");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(noted), {}), c.noted) << c.name;
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(on_line), {}), "") << c.name;
+    EXPECT_EQ(for_the_log, c.for_the_log) << c.name;
   }
   fs::remove_all(dir);
 }

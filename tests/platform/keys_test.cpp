@@ -53,10 +53,13 @@ TEST(Cp437Test, Glyphs) {
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph) << int(c.byte);
 }
 
-TEST(Cp437Test, EveryGlyphMapsBackToItsByte) {
+// Typed back, a printable glyph is its byte again; the pictures of the control codes are no byte,
+// or a typed arrow would be an Esc and a section sign a Ctrl-U.
+TEST(Cp437Test, EveryPrintableGlyphMapsBackToItsByte) {
   for (int byte = 1; byte < 256; ++byte) {
     if (byte == 0x20) continue;
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(byte))), byte) << byte;
+    const bool control = byte < 0x20 || byte == 0x7F;
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(byte))), control ? -1 : byte) << byte;
   }
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
 }

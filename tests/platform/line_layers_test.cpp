@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/cp437.h"
 #include "platform/line.h"
 #include "platform/line_stack.h"
 
@@ -104,6 +105,18 @@ TEST(Utf8LayerTest, InputSplitAtEveryByte) {
   for (size_t at = 0; at <= typed.size(); ++at) {
     Stack s(false, true);
     EXPECT_EQ(s.ReadSplit(typed, at), expected) << "split at " << at;
+  }
+}
+
+// The glyphs code page 437 shows for its control codes are printable characters on the caller's
+// terminal: typed or pasted they come back as "?", never as the codes (an arrow would be an Esc
+// that ends a field, a note an Enter).
+TEST(Utf8LayerTest, ControlPicturesTypedComeBackAsQuestionMarks) {
+  for (int b = 1; b < 0x80; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;
+    Stack s(false, true);
+    s.bottom->Script(Cp437GlyphsToUtf8(std::string(1, static_cast<char>(b))) + "x");
+    EXPECT_EQ(s.ReadAll(), "?x") << "glyph of " << b;
   }
 }
 

@@ -8,6 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -179,14 +182,32 @@ TEST_F(PtyLineTest, HangingUpWithoutModemLines) {
   EXPECT_FALSE(line.Carrier());
 }
 
-TEST(SerialLineTest, DeviceThatIsNoTerminalDoesNotOpen) {
-  for (const char* device : {"tty:/dev/null", "tty:/no/such/device"}) {
+// A line that does not open says why, through the layers above it too.
+TEST(SerialLineTest, LineThatDoesNotOpenSaysWhy) {
+  const std::string file = ::testing::TempDir() + "veluna-not-a-device";
+  { std::ofstream(file) << "notes"; }
+  const int closed = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // a number that is free again
+  ::close(closed);
+  struct Case { std::string setting, why; };
+  const Case cases[] = {
+      {"tty:/dev/null", "/dev/null is no terminal"},
+      {"tty:/no/such/device", "cannot open /no/such/device: No such file or directory"},
+      {"tty:/no/such/device,telnet,utf8", "cannot open /no/such/device: No such file or directory"},
+      {"tty:" + file, file + " is no terminal"},
+      {"fd:" + std::to_string(closed), "descriptor " + std::to_string(closed) + " is not open"},
+      {"fd:" + std::to_string(closed) + ",telnet", "descriptor " + std::to_string(closed) + " is not open"},
+  };
+  for (const Case& c : cases) {
     std::string error;
-    auto line = MakeLine(device, error);
+    auto line = MakeLine(c.setting, error);
     ASSERT_TRUE(line) << error;
-    EXPECT_FALSE(line->Open()) << device;
+    EXPECT_FALSE(line->Open()) << c.setting;
+    EXPECT_EQ(line->OpenFailure(), c.why) << c.setting;
     EXPECT_FALSE(line->Carrier());
   }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "notes");
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -252,6 +252,94 @@ TEST_F(SocketConsoleTest, ASecondConsoleIsRefusedAndTheFirstStays) {
   EXPECT_EQ(KeysAtTheDoor(), std::vector<uint16_t>{0x011B});
 }
 
+// A program connected to the socket, speaking the wire by hand.
+struct RawPeer {
+  explicit RawPeer(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawPeer() { ::close(fd); }
+  void Say(const std::string& bytes) const {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+  // What the door has sent so far; `closed` tells whether it has also closed the connection.
+  std::string Heard() {
+    char buffer[8192];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) != 0;) {
+      if (n < 0) return got;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    closed = true;
+    return got;
+  }
+  int fd = -1;
+  bool connected = false, closed = false;
+  std::string got;
+};
+
+// A program counts as an attached console only once its version byte has come and matched: until
+// then it is shown nothing, a page still goes to the notify program, and a real console that comes
+// meanwhile is taken. One silent for five seconds is closed; one of another version at once.
+TEST_F(SocketConsoleTest, APeerIsAttachedOnlyOnceItsVersionHasCome) {
+  struct Case {
+    const char* name;
+    std::string says;
+    uint64_t waits_ms;
+    bool closed;
+  };
+  const Case cases[] = {
+      {"silent", "", 0, false},
+      {"silent a while", "", 4900, false},
+      {"silent five seconds", "", 5000, true},
+      {"another version", "\x02", 0, true},
+      {"another version and keys", "\x02" + attach::KeyFrame(0x2E63), 0, true},
+  };
+  for (const Case& c : cases) {
+    Open();
+    screen_.Write("the caller's reason");
+    RawPeer peer(path_);
+    ASSERT_TRUE(peer.connected) << c.name;
+    console_.display->Refresh(screen_);
+    if (!c.says.empty()) peer.Say(c.says);
+    clock_.Advance(c.waits_ms);
+    console_.display->Refresh(screen_);
+    EXPECT_FALSE(console_.display->Attached()) << c.name;
+    EXPECT_FALSE(console_.keyboard->KeyPressed()) << c.name;
+    EXPECT_EQ(peer.Heard(), std::string(1, '\1')) << c.name;  // the door's version and no screen
+    EXPECT_EQ(peer.closed, c.closed) << c.name;
+
+    copy_ = Screen();
+    auto console = Attach();
+    EXPECT_TRUE(console->Attached()) << c.name << ": " << console->Why();
+    EXPECT_EQ(copy_.RowText(1).substr(0, 19), "the caller's reason") << c.name;
+    console_ = SocketConsole{};
+  }
+}
+
+// The version byte may come late and split from the first key: the screen goes once it has come.
+TEST_F(SocketConsoleTest, APeerWhoseVersionComesLateGetsTheScreenThen) {
+  Open();
+  screen_.Write("paging");
+  RawPeer peer(path_);
+  console_.display->Refresh(screen_);
+  clock_.Advance(3000);
+  console_.display->Refresh(screen_);
+  EXPECT_EQ(peer.Heard(), std::string(1, '\1'));
+  peer.Say(std::string(1, '\1') + attach::KeyFrame(0x2E63));
+  console_.display->Refresh(screen_);
+  EXPECT_TRUE(console_.display->Attached());
+  EXPECT_EQ(KeysAtTheDoor(), std::vector<uint16_t>{0x2E63});
+  const std::string heard = peer.Heard();
+  ASSERT_GT(heard.size(), 2u);
+  EXPECT_EQ(heard[1], static_cast<char>(attach::kScreenFrame));
+  clock_.Advance(10'000);
+  console_.display->Refresh(screen_);
+  EXPECT_TRUE(console_.display->Attached());  // the wait is for the version byte only
+}
+
 // A door of another wire version: the console says so instead of misreading its frames.
 TEST_F(SocketConsoleTest, ADoorOfAnotherVersionIsNotMisread) {
   const int listener = BindSocket(path_, true);

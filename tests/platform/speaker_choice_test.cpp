@@ -1,11 +1,14 @@
 // The speaker a setting gives, the fallbacks when it cannot be opened and the line that says so;
 // the PC speaker's sound events and the rate of the terminal bell.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/input.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -72,7 +75,8 @@ TEST_F(SpeakerChoiceTest, SettingsGiveTheirSpeakerOrTheFirstThatOpens) {
       {"alsa", true, "bell", "speaker: bell; not opened: " + AlsaMissing() + ", " + PcspkrMissing() + ", " + ConsoleMissing()},
       {"console", false, "none", "speaker: none; not opened: " + ConsoleMissing() + ", " + PcspkrMissing() + ", " +
                                      AlsaMissing() + ", bell (no tty console)"},
-      {"pcspkr:" + device, false, "pcspkr", "speaker: pcspkr " + device},
+      {"pcspkr:" + device, true, "bell", "speaker: bell; not opened: pcspkr (" + device + " is no input device)" +
+                                             not_opened_after},
       // A device named for the PC speaker is not the end: the search may find it elsewhere.
       {"pcspkr:" + Path("event9"), true, "bell", "speaker: bell; not opened: pcspkr (" + Path("event9") +
                                                      ": No such file or directory)" + not_opened_after},
@@ -102,19 +106,42 @@ TEST_F(SpeakerChoiceTest, SettingsThatNameNoSpeaker) {
   }
 }
 
+// Only an input device is a PC speaker: whatever else the setting names is left as it is (never
+// opened for writing, a FIFO without a reader does not hold the door) and the choice falls back.
+TEST_F(SpeakerChoiceTest, NamedDeviceThatIsNoInputDeviceIsLeftAlone) {
+  SimulatedClock clock;
+  const std::string file = Path("notes.txt"), fifo = Path("fifo"), directory = Path("input");
+  std::ofstream(file) << "the sysop's notes";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case { std::string device, why; };
+  const Case cases[] = {
+      {file, file + " is no input device"},
+      {fifo, fifo + " is no input device"},
+      {directory, directory + " is no input device"},
+      {"/dev/null", "/dev/null is no input device"},
+  };
+  for (const Case& c : cases) {
+    SpeakerChoice choice;
+    std::string error;
+    ASSERT_TRUE(ChooseSpeaker("pcspkr:" + c.device, clock, places_, choice, error)) << c.device;
+    EXPECT_EQ(choice.kind, "none") << c.device;
+    EXPECT_EQ(choice.report.rfind("speaker: none; not opened: pcspkr (" + c.why + "), ", 0), 0u) << choice.report;
+    choice.speaker->Tone(440);
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the sysop's notes");
+}
+
 // The PC speaker's driver takes a tone as a sound event with the frequency, and 0 as silence;
 // the speaker is silent again when the door lets it go.
 TEST_F(SpeakerChoiceTest, PcSpeakerGetsSoundEvents) {
-  SimulatedClock clock;
   std::string device = Path("spkr");
   std::ofstream(device) << "";
   {
-    SpeakerChoice choice;
-    std::string error;
-    ASSERT_TRUE(ChooseSpeaker("pcspkr:" + device, clock, places_, choice, error));
-    choice.speaker->Tone(440);
-    choice.speaker->Off();
-    choice.speaker->Tone(1200);
+    auto speaker = MakeInputDeviceSpeaker(::open(device.c_str(), O_WRONLY | O_CLOEXEC));
+    speaker->Tone(440);
+    speaker->Off();
+    speaker->Tone(1200);
   }
   std::ifstream in(device, std::ios::binary);
   std::vector<int> values;

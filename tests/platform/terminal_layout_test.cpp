@@ -83,5 +83,24 @@ TEST_P(TerminalLayoutTooSmall, SaysSoAndShowsNoRow) {
 INSTANTIATE_TEST_SUITE_P(Sizes, TerminalLayoutTooSmall, ::testing::ValuesIn(kTooSmall),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal that fits but is too short says how many rows it cannot show; one that shows all,
+// or too small to show any (it says so otherwise), says nothing of hidden rows.
+TEST(TerminalLayout, SaysHowManyRowsAreHidden) {
+  struct Case { int screen_rows, terminal_rows, terminal_columns; const char* notice; };
+  const Case cases[] = {
+      {25, 25, 80, ""},
+      {25, 40, 132, ""},
+      {25, 24, 80, "1 of the door's 25 rows hidden: a taller terminal shows them"},
+      {25, 23, 80, "2 of the door's 25 rows hidden: a taller terminal shows them"},
+      {50, 23, 80, "27 of the door's 50 rows hidden: a taller terminal shows them"},
+      {25, 3, 80, "22 of the door's 25 rows hidden: a taller terminal shows them"},
+      {25, 24, 79, ""},
+  };
+  for (const Case& c : cases) {
+    const TerminalLayout layout = LayOutScreen(c.screen_rows, c.terminal_rows, c.terminal_columns, 1, 1);
+    EXPECT_EQ(layout.HiddenRowsNotice(), c.notice) << c.screen_rows << " on " << c.terminal_rows;
+  }
+}
+
 }  // namespace
 }  // namespace veluna

@@ -40,6 +40,10 @@ const KeyCase kKeys[] = {
     {"\033[6~", key::kPgDn},         {"\033[2~", key::kInsert},       {"\033[3~", key::kDelete},
     {"\x7f", key::kBackspace},       {"\b", key::kBackspace},         {"\r", key::kEnter},
     {"\t", key::kTab},               {"a", 0x1E61},                   {"\xC3\xA9", 0x0082},
+    // Printable characters that code page 437 shows only as pictures of control codes, or not
+    // at all, are no control keys: a pasted arrow is no Esc, a German section key no Ctrl-U.
+    {"\u2190", key::Char('?')},      {"\u266A", key::Char('?')},      {"\u00A7", key::Char('?')},
+    {"\u2302", key::Char('?')},      {"\u20AC", key::Char('?')},
     {"\033", key::kEsc},  // alone, last: decided after the short wait
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];

@@ -1,5 +1,6 @@
 #include "session/start_up.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <barrier>
@@ -191,6 +192,35 @@ TEST(StartUpTest, LocalOptionIgnoresTheRemoteCaller) {
   EXPECT_EQ(s.d().session.download_limit, 1);  // the local column
 }
 
+// DOOR32.SYS of comm type 0 names a caller at the BBS itself: the door opens no line (the
+// machine's serial port is never touched), as with -L. A line the sysop set still counts.
+TEST(StartUpTest, Door32SysCommTypeZeroIsALocalCaller) {
+  struct Case { const char* door32_sys; const char* veluna_line; bool remote; };
+  const Case cases[] = {
+      {"0\r\n0\r\n38400\r\n", "", false},
+      {" 0 \r\n0\r\n", "", false},
+      {"0\r\n0\r\n", "stdio", true},
+      {"1\r\n5\r\n", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.door32_sys);
+    Started s{MakeDoor(), {}};
+    WriteSystemFiles(*s.t);
+    WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+    WriteText(s.t->node_dir / "DOOR32.SYS", c.door32_sys);
+    if (*c.veluna_line) s.t->env->Set("VELUNA_LINE", c.veluna_line);
+    s.code = RunUntilHalt(*s.t, [](Door& d) {
+      InitDoorEnvironment(d);
+      StartSession(d, true);
+    });
+    ASSERT_FALSE(s.code.has_value());
+    EXPECT_EQ(s.d().session.remote, c.remote);
+    EXPECT_EQ(s.d().session.connect_speed != 0, c.remote);
+    EXPECT_EQ(s.t->line->IsOpen(), c.remote);
+    EXPECT_FALSE(s.d().session.local_mode);  // still the BBS's caller
+  }
+}
+
 TEST(StartUpTest, StatusOffOptionSetsPageTen) {
   Started s = Start({"-D"});
   ASSERT_FALSE(s.code.has_value());
@@ -229,6 +259,46 @@ TEST(StartUpTest, LineThatCannotBeMadeShowsWhyOnTheScreen) {
   Screen& screen = *s.t->door.host.screen;
   EXPECT_EQ(screen.RowText(1).rfind("serial lines not available yet", 0), 0u);
   EXPECT_NE(screen.RowText(2).find("! FOSSIL NOT FOUND FOR COM PORT 1"), std::string::npos);
+}
+
+// A line that is made but does not open (no such device, a file, a descriptor the BBS did not
+// pass) is no serial driver for the BBS: the line that tells it so stays, and the reason stands
+// above it.
+TEST(StartUpTest, LineThatDoesNotOpenSaysWhyAboveTheFossilLine) {
+  constexpr int kNotOpen = 777;
+  ASSERT_EQ(::fcntl(kNotOpen, F_GETFD), -1);
+  const std::string fossil = "! FOSSIL NOT FOUND FOR COM PORT 1";
+  struct Case {
+    const char* veluna_line;  // "" unset
+    const char* door32_sys;   // null: none
+    const char* why;
+  };
+  const Case cases[] = {
+      {"tty:/dev/nonexistent", nullptr, "cannot open /dev/nonexistent: No such file or directory"},
+      {"tty:/dev/null,utf8", nullptr, "/dev/null is no terminal"},
+      {"fd:777", nullptr, "descriptor 777 is not open"},
+      {"", "1\r\n777\r\n38400\r\n", "descriptor 777 is not open"},
+      {"", "2\r\n777\r\n38400\r\n", "descriptor 777 is not open"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.veluna_line) + (c.door32_sys ? c.door32_sys : ""));
+    Started s{MakeDoor(), {}};
+    WriteSystemFiles(*s.t);
+    WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
+    if (c.door32_sys) WriteText(s.t->node_dir / "DOOR32.SYS", c.door32_sys);
+    if (*c.veluna_line) s.t->env->Set("VELUNA_LINE", c.veluna_line);
+    s.t->door.host.line.reset();
+    s.t->door.host.make_line = MakeLine;
+    s.code = RunUntilHalt(*s.t, [](Door& d) {
+      InitDoorEnvironment(d);
+      StartSession(d, true);
+    });
+    EXPECT_EQ(s.code, 1);
+    EXPECT_EQ(s.t->error_lines, (std::vector<std::string>{c.why, fossil}));
+    const Screen& screen = *s.t->door.host.screen;
+    EXPECT_EQ(screen.RowText(1).rfind(c.why, 0), 0u) << screen.RowText(1);
+    EXPECT_EQ(screen.RowText(2).rfind(fossil, 0), 0u) << screen.RowText(2);
+  }
 }
 
 // A line the sysop or the BBS named fails for its own reason, and that reason is the red line the

@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "platform/terminal_layout.h"
 
 namespace veluna {
 namespace {
@@ -83,6 +84,14 @@ std::unique_ptr<Speaker> ChooseConsoleSpeaker(const Clock& clock, TtyConsole& tt
   return std::move(choice.speaker);
 }
 
+// The console's own line: the detach key, and the door's rows this terminal has no room for
+// before anything else, so that 80 columns show it.
+std::string LastLine(const TerminalLayout& layout, const std::string& path) {
+  const std::string hidden = layout.HiddenRowsNotice();
+  if (hidden.empty()) return " veluna-console " + path + "    Ctrl-] detaches";
+  return " Ctrl-] detaches  " + hidden + "  veluna-console " + path;
+}
+
 int Run(const std::string& path) {
   std::unique_ptr<Clock> clock = MakeRealClock();
   std::string error;
@@ -95,7 +104,7 @@ int Run(const std::string& path) {
   TtyConsole tty;
   std::unique_ptr<Speaker> speaker = ChooseConsoleSpeaker(*clock, tty, error);
   if (!speaker) return Fail(error);
-  if (!OpenTtyConsole(tty, error, {.last_line = " veluna-console " + path + "    Ctrl-] detaches"})) {
+  if (!OpenTtyConsole(tty, error, {.last_line = [path](const TerminalLayout& layout) { return LastLine(layout, path); }})) {
     return Fail(error);
   }
   clock->SetWatchSource([&client, &tty](WatchedDescriptors& fds) {
