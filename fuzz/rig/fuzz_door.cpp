@@ -82,6 +82,10 @@ std::unique_ptr<TestDoor> MakeFuzzDoor() {
   return t;
 }
 
+void StackLineLayer(TestDoor& t, LineLayerMaker make_layer) {
+  t.door.host.line = make_layer(std::move(t.door.host.line));
+}
+
 void WriteFuzzFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

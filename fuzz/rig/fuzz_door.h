@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/line_stack.h"
 #include "rig/test_door.h"
 
 namespace veluna {
@@ -21,6 +22,13 @@ inline std::string_view InputBytes(const uint8_t* data, size_t size) {
 // hangs up (Alt-H) after three minutes of the clock, so a door that only waits for the local
 // keyboard ends too.
 std::unique_ptr<TestDoor> MakeFuzzDoor();
+
+// A layer of the caller's line (MakeTelnetLayer, MakeUtf8Layer).
+using LineLayerMaker = std::unique_ptr<Line> (*)(std::unique_ptr<Line>);
+
+// Puts the layer over the door's line, as VELUNA_LINE stacks it over a transport: the door then
+// talks through it, and t.line stays the loopback line at the bottom, the caller's end.
+void StackLineLayer(TestDoor& t, LineLayerMaker make_layer);
 
 // Writes the bytes as the file, replacing what was there.
 void WriteFuzzFile(const std::filesystem::path& path, std::string_view bytes);
