@@ -37,14 +37,23 @@ struct BaseFile {
   size_t rewritten_from = 0, rewritten_to = 0;
 };
 
-std::vector<BaseFile> FilesOf(const veluna::TestDoor& t, bool jam) {
+std::vector<BaseFile> FilesOf(const veluna::SampleBbsLayout& layout, bool jam) {
   if (jam) {
-    auto with = [&t](const char* ext) { return fs::path(t.sample->jam_base).concat(ext); };
+    auto with = [&layout](const char* ext) { return fs::path(layout.jam_base).concat(ext); };
     return {{with(".JHR"), kJamCountersAt, kJamCountersEnd}, {with(".JDX")}, {with(".JDT")}, {with(".JLR")}};
   }
-  const fs::path& dir = t.sample->msgbase_dir;
+  const fs::path& dir = layout.msgbase_dir;
   return {{dir / "MSGINFO.BBS", 0, kHudsonInfoSize}, {dir / "MSGIDX.BBS"}, {dir / "MSGTOIDX.BBS"},
           {dir / "MSGHDR.BBS"}, {dir / "MSGTXT.BBS"}};
+}
+
+// Both bases' files: the door of an input writes nothing else.
+std::vector<fs::path> BaseFiles(const veluna::SampleBbsLayout& layout) {
+  std::vector<fs::path> paths;
+  for (bool jam : {false, true}) {
+    for (const BaseFile& file : FilesOf(layout, jam)) paths.push_back(file.path);
+  }
+  return paths;
 }
 
 void WriteParts(const std::vector<BaseFile>& files, std::string_view parts) {
@@ -138,9 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > kMaxInput) return -1;
   const uint8_t flags = data[0];
   const bool jam = flags & kJam;
-  auto t = veluna::MakeFuzzDoor();
+  auto t = veluna::MakeFuzzDoor(BaseFiles);
   veluna::Door& d = t->door;
-  const std::vector<BaseFile> files = FilesOf(*t, jam);
+  const std::vector<BaseFile> files = FilesOf(*t->sample, jam);
   WriteParts(files, veluna::InputBytes(data + 1, size - 1));
   const std::vector<std::string> given = Contents(files);
 
