@@ -1,6 +1,8 @@
 # Top-level driver: `make test` sets up a fresh Debian machine, builds and runs every test.
-PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev libtelnet-dev tmux telnet strace zlib1g-dev lrzsz \
-            clang libclang-rt-14-dev
+# What the programs build with, and what only the tests, the peers and the fuzzing need.
+BUILD_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev libasound2-dev \
+                  libtelnet-dev zlib1g-dev
+TEST_PACKAGES := tmux telnet strace lrzsz clang libclang-rt-14-dev
 # Node.js may come from another package source that bundles npm; only a missing one is installed.
 NODE_PACKAGES := nodejs npm
 JOBS ?= $(shell nproc)
@@ -11,16 +13,17 @@ FUZZ_SECONDS ?= 60
 # Programs of other authors the tests read our files with, unpacked here (not installed).
 PEERS ?= .peers
 
-.PHONY: all deps peers test asan fuzz bench demo-build demo demo-listen clean
+.PHONY: all install-packages build-deps deps peers test asan fuzz bench demo-build demo demo-listen clean
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j$(JOBS)
 
-deps:
+# Installs the missing ones of PACKAGES (as root; otherwise says how).
+install-packages:
 	@missing=""; for p in $(PACKAGES); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
 	done; \
-	command -v node >/dev/null && command -v npm >/dev/null || missing="$$missing $(NODE_PACKAGES)"; \
+	if [ -n "$(WITH_NODE)" ]; then command -v node >/dev/null && command -v npm >/dev/null || missing="$$missing $(NODE_PACKAGES)"; fi; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
@@ -29,6 +32,12 @@ deps:
 	    echo "  sudo apt-get install -y$$missing"; exit 1; \
 	  fi; \
 	fi
+
+build-deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(BUILD_PACKAGES)"
+
+deps:
+	@$(MAKE) --no-print-directory install-packages PACKAGES="$(BUILD_PACKAGES) $(TEST_PACKAGES)" WITH_NODE=1
 	@$(MAKE) --no-print-directory peers
 	@if [ -f tests/term/xterm/package.json ] && [ ! -d tests/term/xterm/node_modules ]; then \
 	  cd tests/term/xterm && npm install --no-audit --no-fund --silent; \
@@ -74,7 +83,7 @@ DEMO_LOG = $(BUILD)/demo-build.log
 demo-build:
 	@mkdir -p $(BUILD)
 	@echo "Building veluna; the build's output goes to $(DEMO_LOG)"
-	@{ $(MAKE) --no-print-directory deps && \
+	@{ $(MAKE) --no-print-directory build-deps && \
 	   cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	   cmake --build $(BUILD) -j$(JOBS) --target veluna veluna-mkbbs tuneplay; } >$(DEMO_LOG) 2>&1 || \
 	 { grep -E -A3 ': (fatal )?error|CMake Error|Missing packages' $(DEMO_LOG) | head -n 60; \

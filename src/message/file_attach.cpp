@@ -31,7 +31,8 @@ bool WantsAttach(Door& d) {
   for (;;) {
     KeyEvent event;
     WaitKey(d, event);
-    char key = static_cast<char>(event.character == 13 ? 13 : event.character & ~0x20);
+    char key = static_cast<char>(event.character >= 'a' && event.character <= 'z' ? event.character - 32
+                                                                                    : event.character);
     if (key == 13 || key == 'J' || key == 'N' || key == 'Y') {
       OutText(d, "\r\n");
       return key == 'Y';
@@ -45,22 +46,38 @@ std::string NameOfFile(const std::string& path) {
   return start == std::string::npos ? path : path.substr(start + 1);
 }
 
-// Copies a file from the local disk into the directory under its own name and extension.
-// False when it could not be read or written.
-bool CopyIntoDirectory(Door& d, const std::string& file, const std::string& directory) {
-  std::string name = NameOfFile(file);
-  if (name.empty() || name == "." || name == "..") return false;
-  SharedFile from, to;
-  if (!OpenShared(d, from, file, 1, OpenMode::kReadOnly) ||
-      !OpenShared(d, to, AddBackslash(directory) + name, 1, OpenMode::kCreate))
-    return false;
+// The bytes of one open file into another; 0, or the error of the read or the write.
+int CopyBytes(SharedFile& from, SharedFile& to, std::string& failed) {
   uint8_t block[kCopyBlock];
   for (;;) {
     size_t got = 0;
-    if (from.file.Read(block, sizeof block, got) != 0) return false;
-    if (to.file.Write(block, got) != 0) return false;
-    if (got < sizeof block) return true;
+    if (int error = from.file.Read(block, sizeof block, got)) {
+      failed = from.name;
+      return error;
+    }
+    if (int error = to.file.Write(block, got)) {
+      failed = to.name;
+      return error;
+    }
+    if (got < sizeof block) return 0;
   }
+}
+
+// Copies a file from the local disk into the directory under its own name and extension. A copy
+// that cannot be finished (a full disk) is removed again and the sysop is told why, so the
+// message never names a part of a file.
+void CopyIntoDirectory(Door& d, const std::string& file, const std::string& directory) {
+  std::string name = NameOfFile(file);
+  if (name.empty() || name == "." || name == "..") return;
+  const std::string copy = AddBackslash(directory) + name;
+  SharedFile from, to;
+  if (!OpenShared(d, from, file, 1, OpenMode::kReadOnly) || !OpenShared(d, to, copy, 1, OpenMode::kCreate)) return;
+  std::string failed;
+  int error = CopyBytes(from, to, failed);
+  if (error == 0) return;
+  ReportFileError(d, failed, error, 0);
+  to.file.Close();
+  d.host.files->Remove(copy);
 }
 
 // The sysop at the local keyboard names files on this computer's disk, one at a time.
@@ -73,8 +90,11 @@ void CopyLocalFiles(Door& d, const std::string& directory) {
     uint8_t k = LineInput(d, kFileNameField, ' ', name, allowed);
     OutLocal(d, "\r\n");
     if (k == kInputEsc || name.empty()) return;
-    if (!FileExists(d, name) || !CopyIntoDirectory(d, name, directory))
+    if (FileExists(d, name)) {
+      CopyIntoDirectory(d, name, directory);
+    } else {
       OutLocal(d, "\r@X0C" + LanguageText(d, kNoSuchFileText) + " " + name + "\r\n");
+    }
   }
 }
 

@@ -58,7 +58,7 @@ bool HudsonBase::Open(Door& d) {
 uint16_t HudsonBase::Lock(Door& d) {
   int error = LockRegion(d, info_file_, kInfoLockOffset, kInfoLockLength, LockAction::kLock);
   if (error != 0) return static_cast<uint16_t>(error);
-  return ReadAt(info_file_, 0, info_.Span());
+  return ReadReported(d, info_file_, 0, info_.Span());
 }
 
 uint16_t HudsonBase::Unlock(Door& d) {
@@ -96,11 +96,7 @@ uint16_t HudsonBase::Save(Door& d) {
   Slots slots;
   if (uint16_t error = FindSlots(slots)) return error;
   FillHeader(slots);
-  if (uint16_t error = WriteMessage(slots)) return error;
-  info_.SetHighMsg(static_cast<uint16_t>(info_.HighMsg() + 1));
-  info_.SetTotalMsgs(static_cast<uint16_t>(info_.TotalMsgs() + 1));
-  info_.SetOnBoard(board_, static_cast<uint16_t>(info_.OnBoard(board_) + 1));
-  return WriteAt(info_file_, 0, info_.Span());
+  return WriteMessage(d, slots);
 }
 
 // The new records go at the end of the three record files, which must agree: a writer that
@@ -138,17 +134,30 @@ void HudsonBase::FillHeader(const Slots& slots) {
   header_.SetMsgNum(static_cast<uint16_t>(info_.HighMsg() + 1));
 }
 
-// Text first and the index last, so that what a reader finds through the index is whole.
-uint16_t HudsonBase::WriteMessage(const Slots& slots) {
+// Text first, the index next and the counters last, so that what a reader finds through the
+// index is whole; a message that cannot be written whole is taken out again.
+uint16_t HudsonBase::WriteMessage(Door& d, const Slots& slots) {
   HudsonToIndex recipient;
   recipient.SetName(header_.WhoTo());
   HudsonIndex entry;
   entry.Set(static_cast<uint16_t>(info_.HighMsg() + 1), static_cast<uint8_t>(board_));
-  ConstBytes text(text_.data(), blocks_ * kHudsonBlockSize);
-  if (uint16_t error = WriteAt(txt_, uint64_t{slots.text} * kHudsonBlockSize, text)) return error;
-  if (uint16_t error = WriteAt(hdr_, uint64_t{slots.header} * HudsonHeader::kSize, header_.Span())) return error;
-  if (uint16_t error = WriteAt(to_idx_, uint64_t{slots.header} * HudsonToIndex::kSize, recipient.Span())) return error;
-  return WriteAt(idx_, uint64_t{slots.header} * HudsonIndex::kSize, entry.Span());
+  HudsonInfo info = info_;
+  info.SetHighMsg(static_cast<uint16_t>(info.HighMsg() + 1));
+  info.SetTotalMsgs(static_cast<uint16_t>(info.TotalMsgs() + 1));
+  info.SetOnBoard(board_, static_cast<uint16_t>(info.OnBoard(board_) + 1));
+  const uint64_t text_at = uint64_t{slots.text} * kHudsonBlockSize;
+  const uint64_t header_at = uint64_t{slots.header} * HudsonHeader::kSize;
+  const uint64_t recipient_at = uint64_t{slots.header} * HudsonToIndex::kSize;
+  const uint64_t entry_at = uint64_t{slots.header} * HudsonIndex::kSize;
+  const BaseWrite writes[] = {{&txt_, text_at, ConstBytes(text_.data(), blocks_ * kHudsonBlockSize)},
+                              {&hdr_, header_at, header_.Span()},
+                              {&to_idx_, recipient_at, recipient.Span()},
+                              {&idx_, entry_at, entry.Span()},
+                              {&info_file_, 0, info.Span()}};
+  const BaseFileEnd ends[] = {{&txt_, text_at}, {&hdr_, header_at}, {&to_idx_, recipient_at}, {&idx_, entry_at}};
+  uint16_t error = WriteWholeMessage(d, writes, ends);
+  if (error == 0) info_ = info;
+  return error;
 }
 
 void HudsonBase::SetMailKind(uint8_t kind) {

@@ -37,7 +37,11 @@ class HudsonHeader : public RecordImage<187> {
   std::string WhoTo() const { return GetText(bytes, 42, 35); }
   void SetWhoTo(std::string_view t) { SetText(bytes, 42, 35, t); }
   void SetWhoFrom(std::string_view t) { SetText(bytes, 78, 35, t); }
-  void SetSubject(std::string_view t) { SetText(bytes, 114, 72, t); }
+  // The attach path can replace a longer subject: nothing of the old one stays after it.
+  void SetSubject(std::string_view t) {
+    std::fill_n(bytes.begin() + 114, 1 + kSubjectMax, 0);
+    SetText(bytes, 114, kSubjectMax, t);
+  }
   static constexpr size_t kSubjectMax = 72;
 };
 
@@ -92,7 +96,7 @@ class HudsonBase final : public MessageBase {
   };
   uint16_t FindSlots(Slots& slots);
   void FillHeader(const Slots& slots);
-  uint16_t WriteMessage(const Slots& slots);
+  uint16_t WriteMessage(Door& d, const Slots& slots);
 
   std::string dir_;
   SharedFile idx_, to_idx_, hdr_, txt_, info_file_;

@@ -71,13 +71,15 @@ bool JamBase::WriteNewHeaderBlock(Door& d) {
   block_.SetDateCreated(static_cast<uint32_t>(UnixNow(d)));
   block_.SetPasswordCrc(kNoCrc);
   block_.SetBaseMsgNum(1);
-  return WriteAt(jhr_, 0, block_.Span()) == 0;
+  uint16_t error = WriteAt(jhr_, 0, block_.Span());
+  ReportFileError(d, jhr_.name, error, 0);
+  return error == 0;
 }
 
 uint16_t JamBase::Lock(Door& d) {
   int error = LockRegion(d, jhr_, 0, 1, LockAction::kLock);
   if (error != 0) return static_cast<uint16_t>(error);
-  return ReadAt(jhr_, 0, block_.Span());
+  return ReadReported(d, jhr_, 0, block_.Span());
 }
 
 uint16_t JamBase::Unlock(Door& d) {
@@ -137,13 +139,23 @@ uint16_t JamBase::Save(Door& d) {
   JamIndexRecord entry;
   entry.Set(JamNameCrc(Trimmed(to_)), static_cast<uint32_t>(header_end));
 
-  if (uint16_t error = WriteAt(jdt_, static_cast<uint64_t>(text_end), text_)) return error;
-  std::string header(reinterpret_cast<const char*>(header_.Data()), JamMessageHeader::kSize);
-  if (uint16_t error = WriteAt(jhr_, static_cast<uint64_t>(header_end), header + subfields)) return error;
-  if (WriteAt(jdx_, uint64_t{*entries} * JamIndexRecord::kSize, entry.Span()) != 0) return kJamIndexError;
-  block_.SetModCounter(block_.ModCounter() + 1);
-  block_.SetActiveMsgs(block_.ActiveMsgs() + 1);
-  return WriteAt(jhr_, kCountersOffset, block_.Span().subspan(kCountersOffset, 8));
+  JamHeaderBlock counters = block_;
+  counters.SetModCounter(counters.ModCounter() + 1);
+  counters.SetActiveMsgs(counters.ActiveMsgs() + 1);
+  const std::string header = std::string(reinterpret_cast<const char*>(header_.Data()), JamMessageHeader::kSize) + subfields;
+  const uint64_t entry_at = uint64_t{*entries} * JamIndexRecord::kSize;
+  // The text, the header with its subfields, the index entry, then the counters; a message that
+  // cannot be written whole is taken out again.
+  const BaseWrite writes[] = {{&jdt_, static_cast<uint64_t>(text_end), BytesOf(text_)},
+                              {&jhr_, static_cast<uint64_t>(header_end), BytesOf(header)},
+                              {&jdx_, entry_at, entry.Span(), kJamIndexError},
+                              {&jhr_, kCountersOffset, counters.Span().subspan(kCountersOffset, 8)}};
+  const BaseFileEnd ends[] = {{&jdt_, static_cast<uint64_t>(text_end)},
+                              {&jhr_, static_cast<uint64_t>(header_end)},
+                              {&jdx_, entry_at}};
+  uint16_t error = WriteWholeMessage(d, writes, ends);
+  if (error == 0) block_ = counters;
+  return error;
 }
 
 void JamBase::SetFileAttach(std::string_view path) {

@@ -68,6 +68,8 @@ class MessageBase {
   // Since NewMessage: text was dropped at the format's limit, or an attach path did not fit its
   // field (it is then not attached at all, since a cut path names another file).
   bool TextWasCut() const { return text_cut_; }
+  // Text cut before it reached the base (an external editor's line beyond its limit).
+  void NoteTextCut() { text_cut_ = true; }
   bool AttachRefused() const { return attach_refused_; }
 
  protected:

@@ -62,7 +62,10 @@ bool AddEditorText(Door& d, MessageBase& base) {
   HostFile file;
   if (d.host.files->Open(kEditorTextFile, OpenMode::kReadOnly, file) != 0) return false;
   std::string line;
-  while (file.ReadLine(line)) AddLine(base, line.substr(0, kEditorTextLineMax));
+  while (file.ReadLine(line)) {
+    if (line.size() > kEditorTextLineMax) base.NoteTextCut();
+    AddLine(base, line.substr(0, kEditorTextLineMax));
+  }
   return true;
 }
 

@@ -85,6 +85,9 @@ class SimulatedClock : public Clock {
   void Pause(int ms) override;
   uint64_t LastIdleUntil() const { return last_idle_until_; }
   void SetInputWaiting(std::function<bool()> waiting) { input_waiting_ = std::move(waiting); }
+  // Runs at every Idle and Pause after the before-idle hook: a test's scripted peer acts on what
+  // the door sent so far. The door never replaces it, as it does the before-idle hook.
+  void SetEveryPass(std::function<void()> hook) { every_pass_ = std::move(hook); }
   void Advance(uint64_t ms) { elapsed_ms_ += ms; }
   // Sets the local time from now on; the monotonic counter runs on undisturbed.
   void Set(LocalTime start);
@@ -93,6 +96,7 @@ class SimulatedClock : public Clock {
  private:
   void Pass(int ms);
   std::function<bool()> input_waiting_;
+  std::function<void()> every_pass_;
   int64_t base_ms_;  // local time at monotonic 0, as milliseconds since 1970 (no time zone)
   uint64_t elapsed_ms_ = 0;
   uint64_t idle_calls_ = 0;

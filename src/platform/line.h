@@ -86,6 +86,7 @@ class LoopbackLine : public Line {
   int SetLineCalls() const { return set_line_calls_; }
   bool DtrRaised() const { return dtr_; }
   int Purges() const { return purges_; }
+  size_t Unread() const { return input_.size(); }  // script bytes the door has not read yet
 
   bool Open() override;
   bool IsOpen() const override { return open_; }

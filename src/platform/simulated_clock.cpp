@@ -65,6 +65,7 @@ void SimulatedClock::Pause(int ms) { Pass(ms); }
 
 void SimulatedClock::Pass(int ms) {
   BeforeIdle();
+  if (every_pass_) every_pass_();
   ++idle_calls_;
   elapsed_ms_ += static_cast<uint64_t>(std::max(ms, 1));
 }

@@ -15,6 +15,8 @@ namespace {
 
 constexpr size_t kMaxPath = 79;
 constexpr uint8_t kErrorColour = 12;
+constexpr uint16_t kHighestNode = 255;
+constexpr int kInvalidNumber = 106;  // the run-time error number of an invalid numeric format
 
 std::string CutPath(std::string text) {
   if (text.size() > kMaxPath) text.resize(kMaxPath);
@@ -65,7 +67,13 @@ void ReadDoorSys(Door& d) {
     s.com_port = static_cast<uint8_t>(lines[0][3] - '1');
   }
   s.modem.SetPort(static_cast<uint8_t>(s.com_port + 1));
-  s.node = static_cast<uint8_t>(TextToWord(lines[3]));
+  // A node the BBS's node bytes cannot hold would wrap round to another node's number, and the
+  // door would touch that node's online record, semaphores and log.
+  const uint16_t node = TextToWord(lines[3]);
+  if (node > kHighestNode) {
+    ReportError(d, kInvalidNumber, "DOOR.SYS NAMES NODE " + WordToText(node) + ", ABOVE 255", exit_code::kStartFailure);
+  }
+  s.node = static_cast<uint8_t>(node);
   // Six-digit speeds do not fit a 16-bit reader.
   s.locked_speed = static_cast<uint32_t>(std::max<int32_t>(0, TextToLong(lines[4])));
   s.screen_display = lines[5] == "Y";
@@ -284,12 +292,10 @@ void RegisterOnline(Door& d, std::string_view activity) {
                   OpenMode::kReadWriteOrCreate)) {
     return;
   }
-  const UserOnRecord empty;
-  // Before the session has its node, the record of node 1.
+  // Before the session has its node, the record of node 1. A slot beyond the end grows the file
+  // with zeros up to it, so every earlier node has a free slot; writing those zero records
+  // instead would wipe out the record of a node that starts at the same moment.
   const uint64_t slot = s.node == 0 ? 0 : s.node - 1u;
-  for (uint64_t r = static_cast<uint64_t>(f.file.Size()) / UserOnRecord::kSize; r < slot; ++r) {
-    WriteAt(d, f, r * UserOnRecord::kSize, empty.Span());
-  }
   WriteAt(d, f, slot * UserOnRecord::kSize, OnlineRecord(s, activity.substr(0, 10)).Span());
 }
 

@@ -100,9 +100,9 @@ struct SampleBbs {
     std::copy(e.bytes.begin(), e.bytes.end(), bytes.begin());
     WriteFile(layout.node_dir / "EXITINFO.BBS", bytes);
   }
-  // Changes one key line of VELUNA!.CTL.
-  void SetDoorKey(const std::string& key, const std::string& value) const {
-    fs::path ctl = layout.door_dir / "VELUNA!.CTL";
+  // Changes one key line of VELUNA!.CTL (of another door directory than the sample's, given one).
+  void SetDoorKey(const std::string& key, const std::string& value, const fs::path& door_dir = {}) const {
+    fs::path ctl = (door_dir.empty() ? layout.door_dir : door_dir) / "VELUNA!.CTL";
     std::string text = ReadFile(ctl);
     size_t at = text.find("\n" + key);
     if (at == std::string::npos) throw std::runtime_error("no key " + key);
@@ -199,6 +199,7 @@ struct DoorStart {
   bool sysop_terminal = false;
   int inherited_fd = -1;  // a descriptor the door inherits at its own number (DOOR32.SYS)
   fs::path program;       // the program started; empty: the sample's door
+  fs::path node_dir;      // the node's directory the door starts in; empty: the sample's
   std::string argv0;      // the name it is started by; empty: the program's path
   rlim_t file_size_limit = RLIM_INFINITY;  // the largest file the door may write (RLIMIT_FSIZE)
 };
@@ -232,7 +233,8 @@ class DoorProcess {
         if (fd != start.inherited_fd) ::close(fd);
       }
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
-      if (::chdir(bbs.layout.node_dir.c_str()) != 0) ::_exit(120);
+      const fs::path& node_dir = start.node_dir.empty() ? bbs.layout.node_dir : start.node_dir;
+      if (::chdir(node_dir.c_str()) != 0) ::_exit(120);
       const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
       if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
       std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();

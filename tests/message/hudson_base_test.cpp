@@ -293,6 +293,7 @@ TEST(HudsonBaseTest, AttachedPathTakesTheSubject) {
   for (const Case& c : cases) {
     HudsonRig rig;
     rig.base.NewMessage(rig.d);
+    rig.base.SetSubject(std::string(72, 'Q'));  // a typed subject the path may replace
     rig.base.SetFileAttach(c.attach);
     rig.base.SetSubject("Later subject");
     EXPECT_EQ(rig.base.AttachRefused(), c.refused) << c.attach.size();
@@ -300,6 +301,10 @@ TEST(HudsonBaseTest, AttachedPathTakesTheSubject) {
     const hudson_reader::Message m = rig.Read().messages.at(0);
     EXPECT_EQ(m.subject, c.subject) << c.attach.size();
     EXPECT_EQ(m.net_attr, c.net_attr) << c.attach.size();
+    // Nothing of the longer typed subject stays behind the path.
+    EXPECT_EQ(m.header_bytes.substr(115 + m.subject.size(), 72 - m.subject.size()),
+              std::string(72 - m.subject.size(), '\0'))
+        << c.attach.size();
   }
   // An empty path after a real one clears the attach and leaves the path as the subject.
   HudsonRig rig;

@@ -361,6 +361,57 @@ TEST(LeaveMessageTest, LocalAttach) {
   EXPECT_EQ(Slurp(fs::path(dir) / "chart-march.txt"), content);
 }
 
+// The attach directory's disk fills while the sysop's files are copied: a file that does not fit
+// is not there at all, the sysop is told why, and the message names the directory only when a
+// whole file is in it.
+TEST(LeaveMessageTest, LocalAttachOnAFullDisk) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> sizes;  // of the files named, in this order
+    std::vector<bool> attached;
+  };
+  const Case cases[] = {
+      {"the second does not fit", {100, 700}, {true, false}},
+      {"none fits", {700}, {false}},
+  };
+  for (const Case& c : cases) {
+    LetterRig rig(0);
+    const fs::path attach_dir = rig.t->sample->root / "RA" / "ATTACH";
+    auto faults = std::make_shared<DiskFaults>();
+    faults->space_left = 300;
+    faults->on_disk = [prefix = attach_dir.string() + "/"](const std::string& path) { return path.rfind(prefix, 0) == 0; };
+    rig.d().host.files->SetDiskFaults(faults);
+    std::string names;
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      fs::path file = rig.t->dir / ("part" + std::to_string(i) + ".txt");
+      WriteFile(file, std::string(c.sizes[i], static_cast<char>('a' + i)));
+      names += file.string() + "\r";
+    }
+    rig.Type("Subject\rText\r/s\r");
+    rig.Type("y", kLater);
+    rig.Type(names + "\r", kLater + 100);
+    rig.Type("\r", kLater + 1000);
+    ASSERT_TRUE(rig.Leave(rig.MenuRequest(kHudsonArea))) << c.name;
+    const hudson_reader::Message m = rig.Hudson().messages.at(0);
+    const bool any = std::find(c.attached.begin(), c.attached.end(), true) != c.attached.end();
+    EXPECT_EQ(m.net_attr, any ? 0x04u : 0u) << c.name;
+    std::string shown;
+    for (const std::string& line : rig.t->error_lines) shown += line + "\n";
+    EXPECT_NE(shown.find("! ERROR 101 : WRITING "), std::string::npos) << c.name << ": " << shown;
+    if (!any) {
+      EXPECT_TRUE(fs::is_empty(attach_dir)) << c.name;
+      continue;
+    }
+    for (size_t i = 0; i < c.sizes.size(); ++i) {
+      const fs::path copy = fs::path(m.subject) / ("part" + std::to_string(i) + ".txt");
+      EXPECT_EQ(fs::exists(copy), c.attached[i]) << c.name << " " << copy;
+      if (c.attached[i]) {
+        EXPECT_EQ(Slurp(copy), std::string(c.sizes[i], static_cast<char>('a' + i))) << c.name;
+      }
+    }
+  }
+}
+
 TEST(LeaveMessageTest, LocalAttachOfNothing) {
   LetterRig rig(0);
   rig.Type("Subject\rText\r/s\r");
@@ -442,18 +493,26 @@ TEST(LeaveMessageTest, ExternalEditorWithoutText) {
   }
 }
 
-// More text than the base takes: the caller is told that its end was cut.
+// More text than the base takes, or a line longer than a message line: the caller is told that
+// the text was cut.
 TEST(LeaveMessageTest, ExternalTextCutIsSaid) {
-  EditorRig rig(std::string(VELUNA_BIN_DIR) + "/fake_editor LONG.TXT");
-  std::string text;
-  for (int i = 0; i < 60; ++i) text += std::string(99, 'a' + i % 26) + "\r\n";
-  WriteFile(rig.Node("LONG.TXT"), text);
-  rig.Type("Tide tables\r");
-  rig.Type("n", kLater);
-  rig.Type("\r", kLater + 1000);
-  ASSERT_TRUE(rig.Leave(rig.MenuRequest(kJamArea)));
-  EXPECT_EQ(rig.Jam().messages.at(0).txt_len, 4000u);
-  EXPECT_NE(rig.Sent().find("its end is cut off"), std::string::npos);
+  struct Case { const char* what; std::string text; uint32_t stored; };
+  std::string many_lines;
+  for (int i = 0; i < 60; ++i) many_lines += std::string(99, 'a' + i % 26) + "\r\n";
+  const Case cases[] = {
+      {"beyond the base's limit", many_lines, 4000},
+      {"one line beyond 255 characters", std::string(300, 'q') + "\r\n", 256},
+  };
+  for (const Case& c : cases) {
+    EditorRig rig(std::string(VELUNA_BIN_DIR) + "/fake_editor LONG.TXT");
+    WriteFile(rig.Node("LONG.TXT"), c.text);
+    rig.Type("Tide tables\r");
+    rig.Type("n", kLater);
+    rig.Type("\r", kLater + 1000);
+    ASSERT_TRUE(rig.Leave(rig.MenuRequest(kJamArea))) << c.what;
+    EXPECT_EQ(rig.Jam().messages.at(0).txt_len, c.stored) << c.what;
+    EXPECT_NE(rig.Sent().find("its end is cut off"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cstring>
+#include <thread>
 
 #include "bbs_files.h"
 #include "session/exit.h"
@@ -125,6 +127,26 @@ TEST(StartUpTest, DoorSysLockedSpeedAbove65535) {
   EXPECT_EQ(s.d().session.locked_speed, 115200u);
   EXPECT_TRUE(s.d().session.remote);
   EXPECT_EQ(s.t->line->SetLineCalls(), 0);
+}
+
+// A node number the BBS's byte-sized node fields cannot hold would make the door another node,
+// whose USERON.BBS record, semaphores and log it would then touch: the door ends at its start.
+TEST(StartUpTest, DoorSysNodeAboveTheHighestEndsWithCodeOne) {
+  struct Case { const char* node; std::optional<int> code; uint8_t taken; };
+  const Case cases[] = {{"255", std::nullopt, 255}, {"256", 1, 0}, {"300", 1, 0}};
+  for (const Case& c : cases) {
+    Started s = Start({}, true, {}, [&c](TestDoor& t) {
+      WriteText(t.node_dir / "DOOR.SYS", "COM1:\r\n9600\r\n8\r\n" + std::string(c.node) + "\r\n19200\r\nN\r\nN\r\n");
+    });
+    EXPECT_EQ(s.code, c.code) << c.node;
+    if (c.code) {
+      ASSERT_EQ(s.t->error_lines.size(), 1u) << c.node;
+      EXPECT_EQ(s.t->error_lines[0], "! ERROR 106 : DOOR.SYS NAMES NODE " + std::string(c.node) + ", ABOVE 255");
+      EXPECT_FALSE(s.t->line->IsOpen()) << c.node;
+    } else {
+      EXPECT_EQ(s.d().session.node, c.taken) << c.node;
+    }
+  }
 }
 
 // A DOOR.SYS that is there but cannot be read ends the door before the line is touched.
@@ -417,6 +439,40 @@ TEST(RegisterOnlineTest, GrowsTheFileToTheNodesSlot) {
   RegisterOnline(s.d(), "");
   EXPECT_EQ(ReadRecordAt<UserOnRecord>(path, 3), UserOnRecord{});  // the node is free again
   EXPECT_EQ(ReadAll(path).size(), 4u * UserOnRecord::kSize);
+}
+
+// Nodes that start at once each grow the file to their own slot: none writes over the record of
+// another node that got there first.
+TEST(RegisterOnlineTest, NodesStartingAtOnceKeepEachOthersRecords) {
+  constexpr int kNodes = 16, kRounds = 40;
+  auto bbs = MakeDoor();
+  const std::filesystem::path useron = bbs->system_dir / "USERON.BBS";
+  std::vector<std::unique_ptr<TestDoor>> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    nodes.push_back(MakeDoor());
+    DoorSession& s = nodes.back()->door.session;
+    s.system_dir = bbs->system_dir.string() + "/";
+    s.node = static_cast<uint8_t>(n);
+    s.connect_speed = 9600;
+    s.user.SetName("Caller " + std::to_string(n));
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    std::filesystem::remove(useron);
+    std::barrier start(kNodes);
+    std::vector<std::thread> threads;
+    for (auto& node : nodes) {
+      threads.emplace_back([&start, &node] {
+        start.arrive_and_wait();
+        RegisterOnline(node->door, "BrAxO!PAGE");
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(ReadAll(useron).size(), size_t{kNodes} * UserOnRecord::kSize) << "round " << round;
+    for (int n = 1; n <= kNodes; ++n) {
+      ASSERT_EQ(ReadRecordAt<UserOnRecord>(useron, n - 1).Name(), "Caller " + std::to_string(n))
+          << "round " << round;
+    }
+  }
 }
 
 TEST(RegisterOnlineTest, LocalSessionWritesNothing) {
