@@ -12,7 +12,9 @@ namespace veluna {
 
 namespace {
 
-enum Step : uint8_t { kCallerSends, kDoorSends, kReadOnce, kReadAll, kSwitchMode, kReadBytes, kCallerSendsMore, kDoorSendsMore };
+enum Step : uint8_t {
+  kCallerSends, kDoorSends, kReadOnce, kReadAll, kSwitchMode, kReadBytes, kCallerSendsMore, kDoorSendsMore
+};
 constexpr uint8_t kCountMask = 0x1F;
 constexpr size_t kMoreBytes = 32;
 constexpr char kIac = '\xFF';
