@@ -74,8 +74,13 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	FUZZ_BUILD=$(FUZZ_BUILD) FUZZ_SECONDS=$(FUZZ_SECONDS) sh scripts/fuzz.sh
 
+# One table of every bench program's figures; each program's own report goes to build/bench/.
 bench: deps all
-	for b in $(BUILD)/bin/*_bench; do $$b; done
+	@mkdir -p $(BUILD)/bench
+	@for b in $(BUILD)/bin/*_bench; do \
+	  echo "running $$b" >&2; \
+	  $$b 2>$(BUILD)/bench/$${b##*/}.log || echo "$$b failed: see $(BUILD)/bench/$${b##*/}.log" >&2; \
+	done | sh scripts/bench-table
 
 # The demo's programs, built quietly: the output of the set-up and the build goes to a log file,
 # and only when one fails do its errors come to the terminal.

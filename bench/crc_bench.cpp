@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "figures.h"
 #include "support/crc.h"
 
 namespace {
@@ -46,3 +47,12 @@ BENCHMARK(BM_CrcBlock<uint32_t, veluna::Crc32Block, 0xFFFFFFFF>)->Name("BM_Crc32
 BENCHMARK(BM_CrcBlock<uint16_t, veluna::Crc16Block, 0>)->Name("BM_Crc16Block");
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_Crc32Step", "bytes_per_second", 1e-6, "CRC-32 a byte at a time over 1 MiB", "MB/s", ""},
+       {"BM_Crc16Step", "bytes_per_second", 1e-6, "CRC-16 a byte at a time over 1 MiB", "MB/s", ""},
+       {"BM_Crc32Block", "bytes_per_second", 1e-6, "CRC-32 of a 1 MiB block", "MB/s", ""},
+       {"BM_Crc16Block", "bytes_per_second", 1e-6, "CRC-16 of a 1 MiB block", "MB/s", ""}});
+}

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "figures.h"
 #include "message/area_base.h"
 #include "message/writer_processes.h"
 #include "rig/test_door.h"
@@ -88,3 +89,17 @@ BENCHMARK(BM_EightWriters)->ArgsProduct({{kHudson, kJam}, {0, 5}})->ArgNames({"a
 
 }  // namespace
 }  // namespace veluna
+
+int main(int argc, char** argv) {
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_OneWriter/area:1", "items_per_second", 1, "messages saved, one writer, Hudson", "/s", ""},
+       {"BM_OneWriter/area:2", "items_per_second", 1, "messages saved, one writer, JAM", "/s", ""},
+       {"BM_EightWriters/area:1/typing_ms:0", "items_per_second", 1, "messages saved, eight writers, Hudson", "/s",
+        ""},
+       {"BM_EightWriters/area:2/typing_ms:0", "items_per_second", 1, "messages saved, eight writers, JAM", "/s", ""},
+       {"BM_EightWriters/area:1/typing_ms:5", "items_per_second", 1,
+        "messages saved, eight writers typing 5 ms, Hudson", "/s", ""},
+       {"BM_EightWriters/area:2/typing_ms:5", "items_per_second", 1, "messages saved, eight writers typing 5 ms, JAM",
+        "/s", ""}});
+}

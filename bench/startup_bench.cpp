@@ -1,11 +1,13 @@
 // The real veluna binary against a sample BBS: how soon the caller sees the first byte after the
-// door is started, and the peak resident memory of one whole page dialogue.
+// door is started, beside the same for echo, which writes at once (what starting any program
+// takes on this machine at this moment); and the peak resident memory of one whole page dialogue.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
 #include "e2e/door_process.h"
 #include "e2e/sample_dialogue.h"
+#include "figures.h"
 
 namespace veluna::e2e {
 namespace {
@@ -26,6 +28,25 @@ void BM_TimeToFirstByte(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TimeToFirstByte)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+// The same start, with the same harness, of a program that writes its byte at once.
+void BM_TimeToFirstByteOfEcho(benchmark::State& state) {
+  SampleBbs bbs(RemoteCaller());
+  DoorStart echo;
+  echo.program = "/bin/echo";
+  for (auto _ : state) {
+    DoorProcess program(bbs, "stdio", {}, {"x"}, echo);
+    if (!program.WaitFor("x")) {
+      state.SkipWithError("echo wrote nothing");
+      break;
+    }
+    std::chrono::duration<double> first = *program.TimeToFirstByte();
+    program.Wait();
+    state.SetIterationTime(first.count());
+  }
+}
+BENCHMARK(BM_TimeToFirstByteOfEcho)->UseManualTime()->Iterations(1)->Repetitions(20)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 // Reason, a page of one second with its tune and bar, the menu, quit.
@@ -52,3 +73,13 @@ BENCHMARK(BM_PageDialoguePeakMemory)->Iterations(1)->Repetitions(3)->Unit(benchm
 
 }  // namespace
 }  // namespace veluna::e2e
+
+int main(int argc, char** argv) {
+  using veluna::bench::kTime;
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_TimeToFirstByte", kTime, 1e3, "exec to the caller's first byte, stdio (median of 20)", "ms", "<= 3"},
+       {"BM_TimeToFirstByteOfEcho", kTime, 1e3, "exec to the caller's first byte, stdio (median of 20)", "ms", "<= 3",
+        true},
+       {"BM_PageDialoguePeakMemory", "peak_rss_kb", 1, "peak resident memory of a page dialogue", "kB", ""}});
+}

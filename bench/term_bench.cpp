@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include "figures.h"
+
 #include "console/key_readers.h"
 #include "term/display_file.h"
 #include "term/key_wait.h"
@@ -38,7 +40,7 @@ void BM_DisplayFileAnsi(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(art.size()));
 }
-BENCHMARK(BM_DisplayFileAnsi)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DisplayFileAnsi)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -74,3 +76,13 @@ BENCHMARK(BM_GetKeyIdleCpu)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace veluna
+
+int main(int argc, char** argv) {
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_DisplayFileAnsi", "bytes_per_second", 1e-6, "1 MiB ANSI display file to the loopback line", "MB/s",
+        ">= 100"},
+       {"BM_GetKeyIdleCpu/10", "key_reads_per_second", 1, "GetKey with no key, real clock: wake-ups", "/s", "<= 2"},
+       {"BM_GetKeyIdleCpu/10", "cpu_percent_of_one_core", 1, "GetKey with no key, real clock: CPU", "% of a core",
+        "< 0.1"}});
+}

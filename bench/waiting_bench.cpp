@@ -12,6 +12,7 @@
 #include "e2e/door_process.h"
 #include "e2e/proc_figures.h"
 #include "e2e/sample_dialogue.h"
+#include "figures.h"
 
 namespace veluna::e2e {
 namespace {
@@ -98,3 +99,18 @@ BENCHMARK(BM_EndOnSigtermInTheChat)->UseManualTime()->Iterations(1)->Repetitions
 
 }  // namespace
 }  // namespace veluna::e2e
+
+int main(int argc, char** argv) {
+  using veluna::bench::kTime;
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_WaitingAtTheReason", "wakeups_per_s", 1, "waiting at the reason field, stdio: wake-ups", "/s", "<= 2"},
+       {"BM_WaitingAtTheReason", "cpu_percent", 1, "waiting at the reason field, stdio: CPU", "% of a core", "< 0.1"},
+       {"BM_WaitingAtTheMenu", "wakeups_per_s", 1, "waiting at the menu, stdio: wake-ups", "/s", "<= 2"},
+       {"BM_WaitingAtTheMenu", "cpu_percent", 1, "waiting at the menu, stdio: CPU", "% of a core", "< 0.1"},
+       {"BM_WaitingInTheChat", "wakeups_per_s", 1, "waiting in the chat: wake-ups", "/s", "<= 2"},
+       {"BM_WaitingInTheChat", "cpu_percent", 1, "waiting in the chat: CPU", "% of a core", "< 0.1"},
+       {"BM_EndOnSigtermAtTheReason", kTime, 1e3, "SIGTERM to the end, at the reason field (median of 5)", "ms", ""},
+       {"BM_EndOnSigtermAtTheMenu", kTime, 1e3, "SIGTERM to the end, at the menu (median of 5)", "ms", ""},
+       {"BM_EndOnSigtermInTheChat", kTime, 1e3, "SIGTERM to the end, in the chat (median of 5)", "ms", ""}});
+}

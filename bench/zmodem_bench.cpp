@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 
+#include "figures.h"
 #include "zmodem/sz_peer.h"
 #include "zmodem/zmodem_receive.h"
 
@@ -108,3 +109,14 @@ BENCHMARK(BM_LrzszRzReceiveFromSz)->UseManualTime()->Iterations(1)->Repetitions(
 
 }  // namespace
 }  // namespace veluna::zmodem_test
+
+int main(int argc, char** argv) {
+  constexpr const char* kRate = "Zmodem receive of 64 MiB from sz: rate";
+  constexpr const char* kCpu = "Zmodem receive of 64 MiB from sz: CPU";
+  return veluna::bench::RunWithFigures(
+      argc, argv,
+      {{"BM_ZmodemReceiveFromSz", "MB_per_s", 1, kRate, "MB/s", ">= peer"},
+       {"BM_LrzszRzReceiveFromSz", "MB_per_s", 1, kRate, "MB/s", ">= peer", true},
+       {"BM_ZmodemReceiveFromSz", "cpu_s", 1, kCpu, "s", "<= 0.5 x peer"},
+       {"BM_LrzszRzReceiveFromSz", "cpu_s", 1, kCpu, "s", "<= 0.5 x peer", true}});
+}

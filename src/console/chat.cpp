@@ -305,8 +305,7 @@ void SysopExtendedKey(Door& d, Chat& chat, uint8_t scan) {
   if (scan == key::ScanOf(key::Alt('E')) && !d.session.local_mode) {
     EditUserRecord(d);
     DrawChatScreen(d, chat, Side::kBoth);
-  } else if (scan == key::ScanOf(key::Alt('J'))) {
-    ShellToDos(d);
+  } else if (scan == key::ScanOf(key::Alt('J')) && ShellToDos(d)) {
     DrawChatScreen(d, chat, Side::kBoth);
     DrawStatusArea(d);
   }

@@ -5,6 +5,7 @@
 #include "console/user_editor.h"
 #include "door_context.h"
 #include "platform/cp437.h"
+#include "runner/exec_swapped.h"
 #include "session/exit.h"
 #include "session/shelling.h"
 #include "support/file_access.h"
@@ -25,6 +26,7 @@ constexpr int kLockoutDelayTicks = 25;
 
 constexpr std::string_view kShellingLine = " \xFE Shelling to DOS...";
 constexpr std::string_view kShellExitLine = "   Type exit to come back to the door.";
+constexpr std::string_view kNoSysopTerminal = " not started: it runs only on the sysop's terminal (console tty)";
 
 // A line of the shell's note on the local screen, and on the sysop's terminal itself, where the
 // shell runs once the display has given it up.
@@ -32,6 +34,19 @@ void ShowShellLine(Door& d, std::string_view line) {
   Screen& screen = *d.host.screen;
   screen.Write(std::string(line) + "\r\n");
   if (d.host.display) d.host.display->Note(Cp437ToUtf8(line), screen.TextAttr());
+}
+
+// The sysop's shell and tools run on the sysop's own terminal only. Where the door has none they
+// are not started: the sysop reads why on the local screen, and the caller sees nothing of it.
+bool SysopTerminalOrNote(Door& d, std::string_view what) {
+  if (HasSysopTerminal(d)) return true;
+  Screen& screen = *d.host.screen;
+  const uint8_t attr = screen.TextAttr();
+  if (screen.WhereX() != 1) screen.Write("\r\n");
+  screen.SetTextAttr(kLightRed);
+  screen.Write("! " + std::string(what) + std::string(kNoSysopTerminal) + "\r\n");
+  screen.SetTextAttr(attr);
+  return false;
 }
 
 // The text mode the door found at its start; setting it clears the screen, as a mode change does.
@@ -69,7 +84,7 @@ CommandLine SplitCommandLine(std::string_view line) {
 
 void RunConfiguredProgram(Door& d, int n) {
   const std::string line = d.session.config.SysopCommand(n);
-  if (line.empty()) return;
+  if (line.empty() || !SysopTerminalOrNote(d, "Alt-F" + std::to_string(n))) return;
   const CommandLine command = SplitCommandLine(line);
   ScreenImage image;
   SaveScreen(d, image);
@@ -103,12 +118,13 @@ void SysopChat(Door& d) {
 void SysopShell(Door& d) {
   ScreenImage image;
   SaveScreen(d, image);
-  ShellToDos(d);
+  if (!ShellToDos(d)) return;  // the screen keeps the line that says why
   RepaintAll(d, image);
   DrawStatusArea(d);
 }
 
-void ShellToDos(Door& d) {
+bool ShellToDos(Door& d) {
+  if (!SysopTerminalOrNote(d, "Shell")) return false;
   Screen& screen = *d.host.screen;
   SetColour(d, 15);
   const int left = screen.WindowLeft(), top = screen.WindowTop();
@@ -125,6 +141,7 @@ void ShellToDos(Door& d) {
   for (std::string_view line : {kShellingLine, kShellExitLine, std::string_view()}) ShowShellLine(d, line);
   RunCommandShell(d);
   screen.SetWindow(left, top, right, bottom);
+  return true;
 }
 
 void SysopEditUser(Door& d) {

@@ -13,15 +13,17 @@ struct CommandLine {
 };
 CommandLine SplitCommandLine(std::string_view line);
 
-// Alt-F1 .. Alt-F10: the configured program n (1..10), the screen saved and repainted around it.
+// Alt-F1 .. Alt-F10: the configured program n (1..10) on the sysop's terminal, the screen saved
+// and repainted around it. Without the sysop's terminal a line on the local screen says why.
 void RunConfiguredProgram(Door& d, int n);
 // Alt-C: the external chat program, or the door's own chat between the STARTCHT and ENDCHT screens.
 void SysopChat(Door& d);
 // Alt-J: the command processor, the screen saved and repainted around it.
 void SysopShell(Door& d);
-// The shell itself: the caller told to wait, the whole local screen given to the command
-// processor, the text window restored afterwards.
-void ShellToDos(Door& d);
+// The shell itself, on the sysop's terminal: the caller told to wait, the whole local screen
+// given to the command processor, the text window restored afterwards. Without the sysop's
+// terminal nothing of it happens but a line on the local screen that says why, and it gives false.
+bool ShellToDos(Door& d);
 // Alt-E: the user record editor, the screen saved and repainted around it.
 void SysopEditUser(Door& d);
 

@@ -5,7 +5,12 @@
 // says and the door never waits for the card (every write is non-blocking). While the door waits
 // out a tone, a feeder thread keeps the lead filled; it touches nothing but this speaker. After a
 // second of silence the stream stops, so a door waiting at its menu wakes nothing.
+//
+// The sound library is loaded when this speaker is opened, not when the door starts: most doors
+// never play on the sound card, and loading it made every start more than half a millisecond
+// slower. Without the library this speaker does not open, and `auto` goes on to the next.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -13,7 +18,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
@@ -32,13 +39,81 @@ constexpr int kAmplitude = 8000;
 constexpr size_t kBlockFrames = 1024;
 constexpr int kRecoveriesPerWrite = 2;
 
+constexpr const char* kAlsaLibrary = "libasound.so.2";
+
 // ALSA tells its errors on standard error, which may be the caller's line; the door names the
 // failure in its own words.
 void Quiet(const char*, int, const char*, int, const char*, ...) {}
 
+// The calls this speaker makes into the sound library, found in it once it is loaded.
+class AlsaLibrary {
+ public:
+  // Null, with the reason, when the library or one of its calls is not there.
+  static std::unique_ptr<AlsaLibrary> Load(std::string& why) {
+    // Once loaded it stays: it keeps its configuration in its own globals for the next open.
+    void* handle = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (handle == nullptr) {
+      const char* error = dlerror();
+      why = error != nullptr ? error : kAlsaLibrary;
+      return nullptr;
+    }
+    std::unique_ptr<AlsaLibrary> lib(new AlsaLibrary(handle));
+    if (!lib->FindAll()) {
+      why = std::string(kAlsaLibrary) + " lacks " + lib->missing_;
+      return nullptr;
+    }
+    return lib;
+  }
+
+  ~AlsaLibrary() { dlclose(handle_); }
+  AlsaLibrary(const AlsaLibrary&) = delete;
+  AlsaLibrary& operator=(const AlsaLibrary&) = delete;
+
+  decltype(&snd_lib_error_set_handler) lib_error_set_handler = nullptr;
+  decltype(&snd_strerror) strerror = nullptr;
+  decltype(&snd_pcm_open) pcm_open = nullptr;
+  decltype(&snd_pcm_set_params) pcm_set_params = nullptr;
+  decltype(&snd_pcm_sw_params_sizeof) pcm_sw_params_sizeof = nullptr;
+  decltype(&snd_pcm_sw_params_current) pcm_sw_params_current = nullptr;
+  decltype(&snd_pcm_sw_params_set_start_threshold) pcm_sw_params_set_start_threshold = nullptr;
+  decltype(&snd_pcm_sw_params) pcm_sw_params = nullptr;
+  decltype(&snd_pcm_prepare) pcm_prepare = nullptr;
+  decltype(&snd_pcm_avail_update) pcm_avail_update = nullptr;
+  decltype(&snd_pcm_writei) pcm_writei = nullptr;
+  decltype(&snd_pcm_recover) pcm_recover = nullptr;
+  decltype(&snd_pcm_drop) pcm_drop = nullptr;
+  decltype(&snd_pcm_close) pcm_close = nullptr;
+
+ private:
+  explicit AlsaLibrary(void* handle) : handle_(handle) {}
+
+  bool FindAll() {
+    return Find("snd_lib_error_set_handler", lib_error_set_handler) && Find("snd_strerror", strerror) &&
+           Find("snd_pcm_open", pcm_open) && Find("snd_pcm_set_params", pcm_set_params) &&
+           Find("snd_pcm_sw_params_sizeof", pcm_sw_params_sizeof) &&
+           Find("snd_pcm_sw_params_current", pcm_sw_params_current) &&
+           Find("snd_pcm_sw_params_set_start_threshold", pcm_sw_params_set_start_threshold) &&
+           Find("snd_pcm_sw_params", pcm_sw_params) && Find("snd_pcm_prepare", pcm_prepare) &&
+           Find("snd_pcm_avail_update", pcm_avail_update) && Find("snd_pcm_writei", pcm_writei) &&
+           Find("snd_pcm_recover", pcm_recover) && Find("snd_pcm_drop", pcm_drop) &&
+           Find("snd_pcm_close", pcm_close);
+  }
+
+  template <typename Function>
+  bool Find(const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(handle_, name));
+    if (function == nullptr) missing_ = name;
+    return function != nullptr;
+  }
+
+  void* handle_;
+  std::string missing_;
+};
+
 class AlsaSpeaker : public Speaker {
  public:
-  AlsaSpeaker(snd_pcm_t* pcm, const Clock& clock) : pcm_(pcm), clock_(clock), wave_(kRate) {
+  AlsaSpeaker(std::unique_ptr<AlsaLibrary> lib, snd_pcm_t* pcm, const Clock& clock)
+      : lib_(std::move(lib)), pcm_(pcm), clock_(clock), wave_(kRate) {
     feeder_ = StartFeeder();
   }
 
@@ -50,8 +125,8 @@ class AlsaSpeaker : public Speaker {
     }
     wake_.notify_one();
     feeder_.join();
-    snd_pcm_drop(pcm_);
-    snd_pcm_close(pcm_);
+    lib_->pcm_drop(pcm_);
+    lib_->pcm_close(pcm_);
   }
 
   void Tone(unsigned frequency_hz) override { Change(frequency_hz); }
@@ -69,7 +144,7 @@ class AlsaSpeaker : public Speaker {
 
   // A new stream begins with the lead in silence.
   void Start() {
-    snd_pcm_prepare(pcm_);
+    lib_->pcm_prepare(pcm_);
     start_ms_ = silent_since_ms_ = clock_.MonotonicMs();
     written_ = 0;
     wave_.Set(0);
@@ -85,7 +160,7 @@ class AlsaSpeaker : public Speaker {
     bool stop = wave_.Frequency() == 0 && until >= stop_at;
     Write(wave_.SamplesIn((stop ? stop_at : until) - start_ms_));
     if (!stop) return;
-    snd_pcm_drop(pcm_);
+    lib_->pcm_drop(pcm_);
     running_ = false;
   }
 
@@ -94,7 +169,7 @@ class AlsaSpeaker : public Speaker {
     int16_t block[kBlockFrames];
     int recoveries = 0;
     while (written_ < target) {
-      snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+      snd_pcm_sframes_t room = lib_->pcm_avail_update(pcm_);
       if (room == 0) return;
       if (room < 0) {
         if (++recoveries > kRecoveriesPerWrite || !Recover(room)) return;
@@ -103,7 +178,7 @@ class AlsaSpeaker : public Speaker {
       size_t count = static_cast<size_t>(
           std::min<uint64_t>({target - written_, static_cast<uint64_t>(room), kBlockFrames}));
       for (size_t i = 0; i < count; ++i) block[i] = static_cast<int16_t>(kAmplitude * wave_.NextLevel());
-      snd_pcm_sframes_t done = snd_pcm_writei(pcm_, block, count);
+      snd_pcm_sframes_t done = lib_->pcm_writei(pcm_, block, count);
       if (done < 0) {
         if (++recoveries > kRecoveriesPerWrite || !Recover(done)) return;
         continue;
@@ -115,7 +190,7 @@ class AlsaSpeaker : public Speaker {
   // After an underrun (the feeder came late) the stream goes on from the present: what was due
   // meanwhile is not played late.
   bool Recover(snd_pcm_sframes_t error) {
-    if (snd_pcm_recover(pcm_, static_cast<int>(error), 1) < 0) return false;
+    if (lib_->pcm_recover(pcm_, static_cast<int>(error), 1) < 0) return false;
     written_ = std::max(written_, wave_.SamplesIn(clock_.MonotonicMs() - start_ms_));
     return true;
   }
@@ -144,6 +219,7 @@ class AlsaSpeaker : public Speaker {
     }
   }
 
+  std::unique_ptr<AlsaLibrary> lib_;
   snd_pcm_t* pcm_;
   const Clock& clock_;
   SquareWave wave_;
@@ -155,29 +231,33 @@ class AlsaSpeaker : public Speaker {
 };
 
 // Playing starts with the first sample written, not once the card's buffer is full.
-int StartAtOnce(snd_pcm_t* pcm) {
-  snd_pcm_sw_params_t* params;
-  snd_pcm_sw_params_alloca(&params);
-  int rc = snd_pcm_sw_params_current(pcm, params);
-  if (rc >= 0) rc = snd_pcm_sw_params_set_start_threshold(pcm, params, 1);
-  if (rc >= 0) rc = snd_pcm_sw_params(pcm, params);
+int StartAtOnce(const AlsaLibrary& lib, snd_pcm_t* pcm) {
+  std::vector<char> storage(lib.pcm_sw_params_sizeof());
+  auto* params = reinterpret_cast<snd_pcm_sw_params_t*>(storage.data());
+  int rc = lib.pcm_sw_params_current(pcm, params);
+  if (rc >= 0) rc = lib.pcm_sw_params_set_start_threshold(pcm, params, 1);
+  if (rc >= 0) rc = lib.pcm_sw_params(pcm, params);
   return rc;
 }
 
 }  // namespace
 
 std::unique_ptr<Speaker> OpenAlsaSpeaker(const std::string& device, const Clock& clock, std::string& why) {
-  snd_lib_error_set_handler(Quiet);
+  std::unique_ptr<AlsaLibrary> lib = AlsaLibrary::Load(why);
+  if (!lib) return nullptr;
+  lib->lib_error_set_handler(Quiet);
   snd_pcm_t* pcm = nullptr;
-  int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-  if (rc >= 0) rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kBufferUs);
-  if (rc >= 0) rc = StartAtOnce(pcm);
+  int rc = lib->pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+  if (rc >= 0) {
+    rc = lib->pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1, kBufferUs);
+  }
+  if (rc >= 0) rc = StartAtOnce(*lib, pcm);
   if (rc < 0) {
-    why = device + ": " + snd_strerror(rc);
-    if (pcm != nullptr) snd_pcm_close(pcm);
+    why = device + ": " + lib->strerror(rc);
+    if (pcm != nullptr) lib->pcm_close(pcm);
     return nullptr;
   }
-  return std::make_unique<AlsaSpeaker>(pcm, clock);
+  return std::make_unique<AlsaSpeaker>(std::move(lib), pcm, clock);
 }
 
 }  // namespace veluna

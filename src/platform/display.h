@@ -18,6 +18,10 @@ class Display {
   // Gives the terminal back (before a child program runs) and takes it again afterwards.
   virtual void Suspend() {}
   virtual void Resume() {}
+  // The person's own terminal, on which a program of the sysop's (the shell, the tools) runs as
+  // its standard input, output and error while the display is suspended; -1 where the door has
+  // no such terminal (headless, a console attached through a socket) or it has hung up.
+  virtual int Terminal() const { return -1; }
   // Does a person look at this display? A page nobody sees is announced another way.
   virtual bool Attached() const { return false; }
   // Sounds the bell of the person's terminal, where there is one.

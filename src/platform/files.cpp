@@ -433,7 +433,18 @@ int Files::Resolve(std::string_view name, std::string& host_path) const {
     if (!part.empty() && part != ".") parts.push_back(part);
     start = end + 1;
   }
-  for (size_t i = 0; i < parts.size(); ++i) {
+  // The directories on the way, when they are there as written, need no look inside.
+  size_t matched = 0;
+  if (parts.size() > 1) {
+    std::string parent = path;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) parent = Join(parent, parts[i]);
+    struct stat st;
+    if (::lstat(parent.c_str(), &st) == 0) {
+      path = parent;
+      matched = parts.size() - 1;
+    }
+  }
+  for (size_t i = matched; i < parts.size(); ++i) {
     std::string entry = parts[i] == ".." ? parts[i] : MatchEntry(path, parts[i]);
     if (entry.empty()) {
       if (i + 1 < parts.size()) return kPathNotFound;

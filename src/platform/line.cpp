@@ -22,10 +22,6 @@ size_t Line::ReceiveSome(uint8_t* out, size_t max) {
   return n;
 }
 
-void LineLayer::Send(std::string_view bytes) {
-  for (char c : bytes) Encode(static_cast<uint8_t>(c));
-}
-
 // Raw input may make nothing of its own (a telnet command, half a character): take more until
 // the layer has something or the line below has nothing.
 bool LineLayer::DataReady() {

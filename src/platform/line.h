@@ -93,7 +93,7 @@ class LoopbackLine : public Line {
   std::string AwaitedAt() const override;
   void SetLine(uint32_t speed, uint8_t params) override;
   void Send(uint8_t byte) override;
-  using Line::Send;
+  void Send(std::string_view bytes) override;
   void Flush() override;
   bool DataReady() override;
   uint8_t Receive() override;

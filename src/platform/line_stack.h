@@ -19,7 +19,7 @@ std::unique_ptr<Line> MakeListenLine(const std::string& host, const std::string&
 std::unique_ptr<Line> MakeSerialLine(const std::string& device);
 
 // A layer over another line. It keeps what it made of the input below until it is read; the
-// layer's own work is to turn one byte sent into what goes below, and raw input into its own.
+// layer's own work is to turn the bytes sent into what goes below, and raw input into its own.
 class LineLayer : public Line {
  public:
   explicit LineLayer(std::unique_ptr<Line> below) : below_(std::move(below)) {}
@@ -28,8 +28,8 @@ class LineLayer : public Line {
   std::string AwaitedAt() const override { return below_->AwaitedAt(); }
   void SetLine(uint32_t speed, uint8_t params) override { below_->SetLine(speed, params); }
   void SetSpeed(uint32_t speed) override { below_->SetSpeed(speed); }
-  void Send(uint8_t byte) override { Encode(byte); }
-  void Send(std::string_view bytes) override;
+  void Send(uint8_t byte) override { Encode(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+  void Send(std::string_view bytes) override { Encode(bytes); }
   void Flush() override { below_->Flush(); }
   bool DataReady() override;
   uint8_t Receive() override;
@@ -48,7 +48,8 @@ class LineLayer : public Line {
   int ChildDescriptor() const override { return below_->ChildDescriptor(); }
 
  protected:
-  virtual void Encode(uint8_t byte) = 0;
+  // A whole text at a time: what is sent in one piece goes below in one piece.
+  virtual void Encode(std::string_view bytes) = 0;
   virtual void Decode(const uint8_t* raw, size_t size, std::string& out) = 0;
   Line& Below() { return *below_; }
 

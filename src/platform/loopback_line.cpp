@@ -1,4 +1,5 @@
 // The tests' caller line: scripted caller bytes at virtual times, every byte sent captured.
+#include <algorithm>
 #include <iterator>
 
 #include "platform/clock.h"
@@ -39,9 +40,15 @@ void LoopbackLine::SetLine(uint32_t speed, uint8_t params) {
   ++set_line_calls_;
 }
 
-void LoopbackLine::Send(uint8_t byte) {
-  pending_ += static_cast<char>(byte);
-  if (pending_.size() >= kOutputBuffer) Flush();
+void LoopbackLine::Send(uint8_t byte) { Send(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+
+void LoopbackLine::Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    size_t taken = std::min(bytes.size(), kOutputBuffer - pending_.size());
+    pending_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (pending_.size() >= kOutputBuffer) Flush();
+  }
 }
 
 // What leaves after the caller is gone reaches nobody, so it is not captured.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -114,6 +115,7 @@ class SpawnActions {
   }
   // The child's process group becomes the terminal's foreground before the program starts.
   void TakeTerminal(int tty_fd) { posix_spawn_file_actions_addtcsetpgrp_np(&actions_, tty_fd); }
+  void CloseFrom(int fd) { posix_spawn_file_actions_addclosefrom_np(&actions_, fd); }
   const posix_spawn_file_actions_t* Get() const { return &actions_; }
 
  private:
@@ -236,18 +238,30 @@ ChildOutcome WaitWatching(pid_t pid, const ChildWatch& watch) {
   return outcome;
 }
 
+constexpr int kStandardStreams[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+
+// The door's descriptors the child shares: the sysop's terminal alone, or the door's standard
+// streams and the caller's line.
+std::vector<int> SharedDescriptors(const ChildProgram& setting) {
+  if (setting.terminal >= 0) return {setting.terminal};
+  std::vector<int> fds(std::begin(kStandardStreams), std::end(kStandardStreams));
+  if (setting.line_descriptor > STDERR_FILENO) fds.push_back(setting.line_descriptor);
+  return fds;
+}
+
 }  // namespace
 
 ChildOutcome RunChild(const ChildProgram& setting, const ChildWatch& watch) {
-  std::vector<int> shared_fds = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  if (setting.line_descriptor > STDERR_FILENO) shared_fds.push_back(setting.line_descriptor);
   std::vector<std::unique_ptr<SharedDescriptorState>> shared;
-  for (int fd : shared_fds) shared.push_back(std::make_unique<SharedDescriptorState>(fd));
+  for (int fd : SharedDescriptors(setting)) shared.push_back(std::make_unique<SharedDescriptorState>(fd));
   // Given back before the shared descriptors' settings are: those are set from the foreground.
   ForegroundTerminal terminal;
 
   SpawnActions actions;
   if (terminal.Get() >= 0) actions.TakeTerminal(terminal.Get());
+  if (setting.terminal >= 0) {
+    for (int stream : kStandardStreams) actions.Dup(setting.terminal, stream);
+  }
   Descriptor input, output, error;
   struct Stream { const StreamRedirect& redirect; Descriptor& fd; int flags; int target; };
   const Stream streams[] = {{setting.input, input, O_RDONLY, STDIN_FILENO},
@@ -259,6 +273,8 @@ ChildOutcome RunChild(const ChildProgram& setting, const ChildWatch& watch) {
     actions.Dup(s.fd.Get(), s.target);
   }
   if (setting.line_descriptor > STDERR_FILENO) actions.Dup(setting.line_descriptor, setting.line_descriptor);
+  // Whatever the door holds open without close-on-exec (an inherited line) stays the door's.
+  if (setting.terminal >= 0) actions.CloseFrom(STDERR_FILENO + 1);
   if (!setting.directory.empty()) actions.ChangeDirectory(setting.directory);
 
   std::vector<std::string> words = {setting.program};

@@ -1,8 +1,8 @@
 #pragma once
 // Running another program on the host: an argument vector (never a shell string), standard streams
-// redirected to files, an environment, the caller's line inherited, and a wait that still sees
-// the door's ends. While the child runs the door does nothing else; the terminal settings it had
-// are put back afterwards.
+// redirected to files, an environment, the caller's line or the sysop's terminal, and a wait that
+// still sees the door's ends. While the child runs the door does nothing else; the terminal
+// settings it had are put back afterwards.
 #include <functional>
 #include <map>
 #include <string>
@@ -27,6 +27,9 @@ struct ChildProgram {
   std::string directory;            // working directory; empty: the door's own
   StreamRedirect input, output, error;
   int line_descriptor = -1;         // the caller's line; the child inherits it under this number
+  // The sysop's terminal: the child's standard input, output and error (unless redirected), and
+  // then the child keeps no other descriptor of the door's, the caller's line least of all.
+  int terminal = -1;
 };
 
 struct ChildOutcome {

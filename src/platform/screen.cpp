@@ -10,6 +10,8 @@ namespace {
 constexpr uint8_t kBlank = ' ';
 
 int ClampRows(int rows) { return std::clamp(rows, 25, Screen::kMaxRows); }
+
+bool TeletypeControl(uint8_t ch) { return ch == '\r' || ch == '\n' || ch == '\b' || ch == 7; }
 }  // namespace
 
 Screen::Screen(int rows) : rows_(ClampRows(rows)), win_y2_(rows_) {
@@ -40,8 +42,20 @@ void Screen::GotoXY(int x, int y) {
   ++version_;
 }
 
+// Glyphs up to the window's right edge go into their row at once.
 void Screen::Write(std::string_view bytes) {
-  for (char c : bytes) WriteChar(static_cast<uint8_t>(c));
+  while (!bytes.empty()) {
+    size_t glyphs = 0;
+    size_t room = static_cast<size_t>(std::max(win_x2_ - cur_x_ + 1, 1));
+    while (glyphs < bytes.size() && glyphs < room && !TeletypeControl(static_cast<uint8_t>(bytes[glyphs]))) ++glyphs;
+    if (glyphs == 0) {
+      WriteChar(static_cast<uint8_t>(bytes[0]));
+      glyphs = 1;
+    } else {
+      PutGlyphs(bytes.substr(0, glyphs));
+    }
+    bytes.remove_prefix(glyphs);
+  }
 }
 
 void Screen::WriteChar(uint8_t ch) {
@@ -59,13 +73,21 @@ void Screen::WriteChar(uint8_t ch) {
       ++bells_;
       break;
     default:
-      cells_[(cur_y_ - 1) * kColumns + (cur_x_ - 1)] = Cell{ch, attr_};
-      // The cursor wraps as soon as the last column is written, not on the next character.
-      if (++cur_x_ > win_x2_) {
-        cur_x_ = win_x1_;
-        LineFeed();
-      }
-      break;
+      PutGlyphs(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+      return;
+  }
+  ++version_;
+}
+
+// Glyphs that fit before the window's right edge, in the text attribute.
+void Screen::PutGlyphs(std::string_view glyphs) {
+  Cell* cell = &cells_[(cur_y_ - 1) * kColumns + (cur_x_ - 1)];
+  for (char c : glyphs) *cell++ = Cell{static_cast<uint8_t>(c), attr_};
+  cur_x_ += static_cast<int>(glyphs.size());
+  // The cursor wraps as soon as the last column is written, not on the next character.
+  if (cur_x_ > win_x2_) {
+    cur_x_ = win_x1_;
+    LineFeed();
   }
   ++version_;
 }

@@ -72,6 +72,7 @@ class Screen {
 
  private:
   void LineFeed();
+  void PutGlyphs(std::string_view glyphs);
   int rows_;
   int win_x1_ = 1, win_y1_ = 1, win_x2_ = kColumns, win_y2_;
   int cur_x_ = 1, cur_y_ = 1;

@@ -45,10 +45,7 @@ class TelnetLayer : public LineLayer {
   }
 
  protected:
-  void Encode(uint8_t byte) override {
-    char c = static_cast<char>(byte);
-    telnet_send(telnet_, &c, 1);
-  }
+  void Encode(std::string_view bytes) override { telnet_send(telnet_, bytes.data(), bytes.size()); }
 
   void Decode(const uint8_t* raw, size_t size, std::string& out) override {
     decoded_ = &out;

@@ -170,6 +170,7 @@ class TtyDisplay : public Display {
   }
 
   bool Attached() const override { return !s_->gone; }
+  int Terminal() const override { return s_->Gone() ? -1 : fileno(s_->tty); }
   void Bell() override {
     if (!s_->gone) beep();
   }

@@ -24,14 +24,20 @@ class Utf8Layer : public LineLayer {
   }
 
  protected:
-  void Encode(uint8_t byte) override {
+  // Up to the end of each ESC [2J, then the home that follows it.
+  void Encode(std::string_view bytes) override {
     if (Binary()) {
-      Below().Send(byte);
+      Below().Send(bytes);
       return;
     }
-    char c = static_cast<char>(byte);
-    Below().Send(Cp437ToUtf8(std::string_view(&c, 1)));
-    FollowClearScreen(c);
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (!EndsClearScreen(bytes[i])) continue;
+      Below().Send(Cp437ToUtf8(bytes.substr(start, i + 1 - start)));
+      Below().Send(kHome);
+      start = i + 1;
+    }
+    if (start < bytes.size()) Below().Send(Cp437ToUtf8(bytes.substr(start)));
   }
 
   void Decode(const uint8_t* raw, size_t size, std::string& out) override {
@@ -43,15 +49,16 @@ class Utf8Layer : public LineLayer {
   }
 
  private:
-  // How much of ESC [2J has just gone out; the sequence may come a byte at a time.
-  void FollowClearScreen(char c) {
+  // Whether c ends an ESC [2J; the sequence may come a byte at a time, cleared_ holds how much of
+  // it has gone out.
+  bool EndsClearScreen(char c) {
     if (c == kClearScreen[cleared_]) {
-      if (++cleared_ < kClearScreen.size()) return;
-      Below().Send(kHome);
+      if (++cleared_ < kClearScreen.size()) return false;
       cleared_ = 0;
-    } else {
-      cleared_ = c == kClearScreen[0] ? 1 : 0;
+      return true;
     }
+    cleared_ = c == kClearScreen[0] ? 1 : 0;
+    return false;
   }
 
   Utf8Decoder decoder_;

@@ -87,14 +87,15 @@ ChildWatch EndsOfTheDoor(Door& d, Line* line) {
   return watch;
 }
 
-// The child has the caller's line and the terminal to itself: the door's pending output goes
-// out first, and the local display lets go of the terminal until the child is gone.
-// The child gets the line with the settings the door found it in, and the door its own back after.
-ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child) {
+// The child has the terminal to itself, and a program of the caller's the caller's line: the
+// door's pending output goes out first, and the local display lets go of the terminal until the
+// child is gone. The line has the settings the door found it in meanwhile, and the door's own
+// again after.
+ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child, RunFor run_for) {
   Line* line = d.host.line && d.host.line->IsOpen() ? d.host.line.get() : nullptr;
   if (line) {
     line->Suspend();
-    child.line_descriptor = line->ChildDescriptor();
+    if (run_for == RunFor::kCaller) child.line_descriptor = line->ChildDescriptor();
   }
   if (d.host.display) d.host.display->Suspend();
   ChildOutcome outcome = RunChild(child, EndsOfTheDoor(d, line));
@@ -106,11 +107,20 @@ ChildOutcome RunWithLineAndTerminal(Door& d, ChildProgram& child) {
   return outcome;
 }
 
+int SysopTerminal(Door& d) { return d.host.display ? d.host.display->Terminal() : -1; }
+
 }  // namespace
+
+bool HasSysopTerminal(Door& d) { return SysopTerminal(d) >= 0; }
 
 uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view parameters,
                      uint16_t /*swap_methods*/, uint16_t /*memory_needed*/,
-                     bool pass_environment) {
+                     bool pass_environment, RunFor run_for) {
+  ChildProgram child;
+  if (run_for == RunFor::kSysop) {
+    child.terminal = SysopTerminal(d);
+    if (child.terminal < 0) return kExecNoSysopTerminal;
+  }
   std::vector<std::string> words = SplitAtBlanks(program);
   std::string name = words.empty() ? "" : words.front();
   std::string text;
@@ -120,13 +130,12 @@ uint16_t ExecSwapped(Door& d, std::string_view program, std::string_view paramet
   FoundProgram found;
   CommandProcessor processor;
   if (uint16_t error = Resolve(d, name, found, processor)) return error;
-  ChildProgram child;
   Redirections redirections;
   if (!BuildArguments(found, processor, text, redirections, child) ||
       !ResolveRedirections(d, redirections, child)) return kExecBadRedirection;
   if (pass_environment) child.environment = d.host.env->All();
   child.directory = d.host.files->CurrentDirectory();
-  return ResultOf(RunWithLineAndTerminal(d, child));
+  return ResultOf(RunWithLineAndTerminal(d, child, run_for));
 }
 
 }  // namespace veluna

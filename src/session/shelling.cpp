@@ -40,9 +40,10 @@ std::string CommandProcessorValue(Door& d) { return d.host.env->Get("COMSPEC").v
 
 // A child ended by the door's end (a signal, the caller's hang-up, the console's) leaves the door
 // to take that end now, the way it would have taken it at its next wait.
-uint16_t RunWithSessionSettings(Door& d, std::string_view program, std::string_view parameters) {
+uint16_t RunWithSessionSettings(Door& d, std::string_view program, std::string_view parameters, RunFor run_for) {
   const RunnerSettings& r = d.session.runner;
-  const uint16_t result = ExecSwapped(d, program, parameters, r.swap_methods, r.memory_needed, r.pass_environment);
+  const uint16_t result =
+      ExecSwapped(d, program, parameters, r.swap_methods, r.memory_needed, r.pass_environment, run_for);
   CheckEndsAndCarrier(d);
   return result;
 }
@@ -88,20 +89,20 @@ uint16_t RunExternal(Door& d, std::string_view program_text, std::string_view pa
   WriteDorinfo(d, use_handle);
   WriteExitInfo(d);
   DeleteUserDoes(d);
-  uint16_t result = RunWithSessionSettings(d, program, parameters);
+  uint16_t result = RunWithSessionSettings(d, program, parameters, RunFor::kCaller);
   TakeBackSession(d);
   return result;
 }
 
 uint16_t RunProgram(Door& d, std::string_view program, std::string_view parameters) {
-  return RunWithSessionSettings(d, Cut(program, kMaxText), Cut(parameters, kMaxText));
+  return RunWithSessionSettings(d, Cut(program, kMaxText), Cut(parameters, kMaxText), RunFor::kSysop);
 }
 
 void RunCommandShell(Door& d) {
   WriteExitInfo(d);
   WriteDorinfo(d, false);
   WriteDoorSys(d);
-  RunWithSessionSettings(d, CommandProcessorValue(d), "");
+  RunWithSessionSettings(d, CommandProcessorValue(d), "", RunFor::kSysop);
   const std::string exit_info = d.session.exit_info_dir + "EXITINFO.BBS";
   if (FileExists(d, exit_info)) d.host.files->Remove(exit_info);
 }

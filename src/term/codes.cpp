@@ -54,8 +54,25 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string Num(int32_t value) { return LongToText(value); }
 
+// The characters that start a code or act (wait, pause, beep) when no code is being collected;
+// every other one passes unchanged.
+bool ActsWhenIdle(uint8_t c) {
+  switch (c) {
+    case '@':
+    case 1:
+    case 4:
+    case 5:
+    case kCtrlF:
+    case 7:
+    case kCtrlK:
+    case 23: return true;
+    default: return false;
+  }
+}
+
 std::string IdleChar(Door& d, uint8_t c) {
   ExpanderState& e = d.term.expander;
+  if (!ActsWhenIdle(c)) return std::string(1, static_cast<char>(c));
   switch (c) {
     case '@':
       Reset(e);
@@ -84,11 +101,9 @@ std::string IdleChar(Door& d, uint8_t c) {
         Beep(d, 1200, 4 * kTickMs, 0);
       }
       return {};
-    case 23:
+    default:  // 23: a pause
       DelayTicks(d, 18);
       return {};
-    default:
-      return std::string(1, static_cast<char>(c));
   }
 }
 
@@ -370,6 +385,13 @@ std::string ExpandChar(Door& d, uint8_t c) {
     return std::string(1, static_cast<char>(c));
   }
   return d.term.expander.state == 0 ? IdleChar(d, c) : CodeChar(d, c);
+}
+
+size_t PassingRun(const Door& d, std::string_view text) {
+  if (d.term.expander.state != 0) return 0;
+  size_t n = 0;
+  while (n < text.size() && !ActsWhenIdle(static_cast<uint8_t>(text[n]))) ++n;
+  return n;
 }
 
 void ResetExpander(Door& d) { Reset(d.term.expander); }

@@ -1,8 +1,10 @@
 #pragma once
 // Colour codes ("@X" + two hex digits), text macros (control-F, control-K), "@CLS@", "@Y" prompt
 // files and the numbered prompts of the BBS's language file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace veluna {
 
@@ -11,6 +13,9 @@ struct Door;
 // What must really be emitted for character c: the character, nothing while a code is collected,
 // a macro's text; may also act (colour, clear, wait, file display, hang-up).
 std::string ExpandChar(Door& d, uint8_t c);
+// How many characters at the start of the text the expander passes unchanged, acting on none:
+// they may go out as one run instead of one by one.
+size_t PassingRun(const Door& d, std::string_view text);
 void ResetExpander(Door& d);
 
 // Prompt n of the caller's language file with its colour as "@X" code in front; empty when there

@@ -14,7 +14,9 @@ namespace veluna {
 
 namespace {
 
+// A key may stop the display after each block of 80 bytes; the file is read 64 blocks at a time.
 constexpr size_t kBlockSize = 80;
+constexpr size_t kReadSize = 64 * kBlockSize;
 
 // The base name without its extension (the first "." of the file name and up to three
 // characters after it), followed by ".".
@@ -36,14 +38,33 @@ std::string ChooseExtension(Door& d, const std::string& base) {
   return ext;
 }
 
-// Reads the next block; empty at the end of the file or on a read error.
-std::string ReadBlock(SharedFile& f) {
-  std::string block(kBlockSize, '\0');
-  size_t got = 0;
-  if (f.file.Read(block.data(), block.size(), got) != 0) got = 0;
-  block.resize(got);
-  return block;
-}
+// Hands out a file's blocks in order.
+class BlockReader {
+ public:
+  explicit BlockReader(SharedFile& f) : f_(f) {}
+
+  // The next block; empty at the end of the file or on a read error. It stays valid until the
+  // next call.
+  std::string_view Next() {
+    if (pos_ == buffer_.size()) Fill();
+    std::string_view block = std::string_view(buffer_).substr(pos_, kBlockSize);
+    pos_ += block.size();
+    return block;
+  }
+
+ private:
+  void Fill() {
+    buffer_.resize(kReadSize);
+    size_t got = 0;
+    if (f_.file.Read(buffer_.data(), buffer_.size(), got) != 0) got = 0;
+    buffer_.resize(got);
+    pos_ = 0;
+  }
+
+  SharedFile& f_;
+  std::string buffer_;
+  size_t pos_ = 0;
+};
 
 // The sysop sees the ANSI variant of a RIP screen, unless local output was off already; a missing
 // variant is reported all the same. The caller never gets that variant, so its colours and
@@ -54,7 +75,8 @@ void RenderAnsiCompanion(Door& d, const std::string& base, bool local_output_was
   const uint8_t foreground = d.term.cached_foreground, background = d.term.cached_background;
   const uint8_t attribute = d.host.screen->TextAttr();
   const InterpreterState interpreter = d.term.interpreter;
-  for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) RenderLocal(d, block);
+  BlockReader reader(f);
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) RenderLocal(d, block);
   d.term.cached_foreground = foreground;
   d.term.cached_background = background;
   d.host.screen->SetTextAttr(attribute);
@@ -104,7 +126,8 @@ uint8_t DisplayFile(Door& d, std::string_view base_name, const CharSet& stop_key
     OutText(d, "\r");
   }
   uint8_t stop = 0;
-  for (std::string block = ReadBlock(f); !block.empty(); block = ReadBlock(f)) {
+  BlockReader reader(f);
+  for (std::string_view block = reader.Next(); !block.empty(); block = reader.Next()) {
     OutText(d, block);
     if (CheckStopKeys(d, stop_keys, pause_keys, stop)) break;
   }

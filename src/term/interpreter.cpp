@@ -165,24 +165,50 @@ void AvatarChar(Door& d, uint8_t c) {
   }
 }
 
+// The characters that start a sequence or move the cursor when no sequence is open; every other
+// one is written through the teletype.
+bool CommandWhenIdle(uint8_t c) {
+  return c == kEsc || c == '\t' || c == '\f' || c == kAvatarCommand || c == kAvatarRepeat;
+}
+
+// How many characters at the start of the text go to the teletype as they are.
+size_t TeletypeRun(const InterpreterState& s, std::string_view text) {
+  if (s.ansi != 0 || s.avatar != 0) return 0;
+  size_t n = 0;
+  while (n < text.size() && !CommandWhenIdle(static_cast<uint8_t>(text[n]))) ++n;
+  return n;
+}
+
 void IdleChar(Door& d, uint8_t c) {
   InterpreterState& s = d.term.interpreter;
   Screen& screen = *d.host.screen;
   bool local = !d.term.local_output_off;
+  if (!CommandWhenIdle(c)) {
+    if (local) screen.WriteChar(c);
+    return;
+  }
   switch (c) {
     case kEsc: s.ansi = 1; break;
     case '\t': if (local) screen.GotoXY((screen.WhereX() / 8 + 1) * 8, screen.WhereY()); break;
     case '\f': if (local) screen.ClrScr(); break;
     case kAvatarCommand: s.avatar = 2; break;
-    case kAvatarRepeat: s.avatar = 1; break;
-    default: if (local) screen.WriteChar(c); break;
+    default: s.avatar = 1; break;  // kAvatarRepeat
   }
 }
 
 }  // namespace
 
 void RenderLocal(Door& d, std::string_view text) {
-  for (char c : text) RenderChar(d, static_cast<uint8_t>(c));
+  while (!text.empty()) {
+    size_t run = TeletypeRun(d.term.interpreter, text);
+    if (run == 0) {
+      RenderChar(d, static_cast<uint8_t>(text[0]));
+      run = 1;
+    } else if (!d.term.local_output_off) {
+      d.host.screen->Write(text.substr(0, run));
+    }
+    text.remove_prefix(run);
+  }
 }
 
 void RenderChar(Door& d, uint8_t c) {

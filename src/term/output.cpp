@@ -63,12 +63,20 @@ void Emit(Door& d, std::string_view text) {
   RenderLocal(d, text);
 }
 
+// Text the expander passes unchanged goes on in runs; each other character is expanded alone.
 void ExpandAndEmit(Door& d, std::string_view text, bool remote) {
-  for (char c : text) {
-    std::string out = ExpandChar(d, static_cast<uint8_t>(c));
-    if (out.empty()) continue;
+  while (!text.empty()) {
+    size_t run = PassingRun(d, text);
+    std::string expanded;
+    std::string_view out = text.substr(0, run);
+    if (run == 0) {
+      expanded = ExpandChar(d, static_cast<uint8_t>(text[0]));
+      out = expanded;
+      run = 1;
+    }
     if (remote) SendRemote(d, out);
     RenderLocal(d, out);
+    text.remove_prefix(run);
   }
 }
 

@@ -177,6 +177,43 @@ TEST_F(AttachedDoor, TheConsoleSeesThePageSwitchesStatusPagesAnswersAndChats) {
   EXPECT_NE(console_speaker_->Events().front().frequency_hz, 0u);
 }
 
+// The attach console is no terminal the sysop's programs can run on: the shell and the Alt-F
+// programs are not started, the console sees why, the caller sees nothing of it, the door goes on.
+TEST_F(AttachedDoor, TheSysopsProgramsAreNotStartedAndTheConsoleSeesWhy) {
+  Attach();
+  const fs::path marker = t_->dir / "ran";
+  t_->env->Set("COMSPEC", "/usr/bin/touch " + marker.string());
+  t_->line->Script("Tide tables\r", 0);
+  const std::string why = " not started: it runs only on the sysop's terminal (console tty)";
+  steps_ = {
+      {1000,
+       [&] {
+         t_->door.session.config.SetSysopCommand(1, "/usr/bin/touch " + marker.string());
+         client_->SendKey(key::Alt('J'));
+       }},
+      {2000,
+       [&] {
+         EXPECT_TRUE(CopyHolds("! Shell" + why));
+         client_->SendKey(key::AltF(1));
+       }},
+      {3000,
+       [&] {
+         EXPECT_TRUE(CopyHolds("! Alt-F1" + why));
+         client_->SendKey(key::Char('C'));
+       }},
+      {4000,
+       [&] {
+         EXPECT_TRUE(CopyHolds(" SYSOP "));
+         client_->SendKey(key::kEsc);
+       }},
+  };
+  EXPECT_EQ(RunDoor(), 0);
+  EXPECT_EQ(next_, steps_.size());
+  EXPECT_FALSE(fs::exists(marker));
+  EXPECT_EQ(t_->line->Sent().find("shelled"), std::string::npos);
+  EXPECT_EQ(t_->line->Sent().find("not started"), std::string::npos);
+}
+
 // The caller waits out the page and leaves from the menu.
 void ReasonThenQuit(TestDoor& t) {
   t.line->Script("Tide tables\r", 0);

@@ -267,6 +267,7 @@ struct ChatHotKeyCase {
   bool local_mode;
   std::vector<uint16_t> keys;  // a second into the chat
   bool drawn_again;
+  bool sysop_terminal = true;  // the door has the sysop's terminal for the shell
 };
 
 class ChatHotKey : public testing::TestWithParam<ChatHotKeyCase> {};
@@ -275,6 +276,7 @@ TEST_P(ChatHotKey, DrawsTheChatAgain) {
   const ChatHotKeyCase& c = GetParam();
   auto t = MakeConsoleDoor();
   t->door.session.local_mode = c.local_mode;
+  if (c.sysop_terminal) GiveSysopTerminal(*t);
   t->env->Set("COMSPEC", "/bin/true");
   for (uint16_t k : c.keys) t->keys->Push(k, 1000);
   t->line->ClearSent();
@@ -293,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
     Chat, ChatHotKey,
     testing::Values(ChatHotKeyCase{"alt_e_edits_the_user", false, {key::Alt('E'), key::kEsc}, true},
                     ChatHotKeyCase{"no_alt_e_in_a_local_session", true, {key::Alt('E')}, false},
-                    ChatHotKeyCase{"alt_j_shells", false, {key::Alt('J')}, true}),
+                    ChatHotKeyCase{"alt_j_shells", false, {key::Alt('J')}, true},
+                    ChatHotKeyCase{"no_shell_without_the_sysops_terminal", false, {key::Alt('J')}, false, false}),
     [](const testing::TestParamInfo<ChatHotKeyCase>& info) { return info.param.name; });
 
 TEST(Chat, BellRingsOnBothSidesAndIsNotStored) {

@@ -13,9 +13,10 @@ std::string Helper(const char* name) { return kBin + "/" + name; }
 using ShellingTest = SampleSessionTest;
 
 TEST_F(ShellingTest, ShellToDosWritesAllFilesRunsTheProcessorAndDeletesExitInfo) {
+  GiveSysopTerminal(*t);
   t->env->Set("COMSPEC", Helper("exitinfo_edit") + " 1293 77 >seen.txt");
   d().host.screen->SetWindow(1, 1, 80, 23);
-  ShellToDos(d());
+  EXPECT_TRUE(ShellToDos(d()));
 
   EXPECT_EQ(Node("seen.txt"), "45\n");
   EXPECT_FALSE(NodeHas("EXITINFO.BBS"));
@@ -33,6 +34,7 @@ TEST_F(ShellingTest, ShellToDosWritesAllFilesRunsTheProcessorAndDeletesExitInfo)
 }
 
 TEST_F(ShellingTest, ShellToDosInALocalSessionOnlyRunsTheProcessor) {
+  GiveSysopTerminal(*t);
   d().session.local_mode = true;
   d().session.remote = false;
   d().session.user.SetName("Sysop");

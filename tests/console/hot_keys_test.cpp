@@ -272,6 +272,7 @@ TEST(HotKeys, AltXLeavesAtOnce) {
 
 TEST(HotKeys, AltFunctionKeyRunsItsProgram) {
   auto t = MakeConsoleDoor();
+  GiveSysopTerminal(*t);
   const auto marker = t->dir / "ran";
   t->door.session.config.SetSysopCommand(3, "  /usr/bin/touch   " + marker.string() + "  ");
   PressKeys(*t, {key::AltF(3)});
@@ -356,6 +357,7 @@ TEST(HotKeys, ChatWithAnExternalProgram) {
 
 TEST(HotKeys, ShellRepaintsTheScreenAndTheStatusArea) {
   auto t = MakeConsoleDoor();
+  GiveSysopTerminal(*t);
   t->env->Set("COMSPEC", "/bin/true");
   OutText(t->door, "what the caller saw");
   t->line->Flush();
@@ -367,6 +369,43 @@ TEST(HotKeys, ShellRepaintsTheScreenAndTheStatusArea) {
   EXPECT_EQ(RowText(*t, 24).substr(0, 13), "Mira Holloway");
   EXPECT_EQ(t->door.host.screen->WindowBottom(), 23);
 }
+
+// Without the sysop's terminal (console none, or an attach console) the shell and the configured
+// programs are not started: the local screen says why, and the caller gets nothing of it.
+struct NotStartedCase {
+  const char* name;
+  uint16_t key;
+  const char* note;
+};
+
+class SysopProgramNotStarted : public testing::TestWithParam<NotStartedCase> {};
+
+TEST_P(SysopProgramNotStarted, SaysWhyOnTheLocalScreenAlone) {
+  const NotStartedCase& c = GetParam();
+  auto t = MakeConsoleDoor();
+  const auto marker = t->dir / "ran";
+  t->env->Set("COMSPEC", "/usr/bin/touch " + marker.string());
+  t->door.session.config.SetSysopCommand(3, "/usr/bin/touch " + marker.string());
+  OutText(t->door, "what the caller saw");
+  t->line->Flush();
+  t->line->ClearSent();
+  PressKeys(*t, {c.key, key::F(9)});
+  t->line->Flush();
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(t->line->Sent(), "");
+  EXPECT_FALSE(std::filesystem::exists(t->node_dir / "DORINFO1.DEF"));
+  EXPECT_EQ(RowText(*t, 1).substr(0, 19), "what the caller saw");
+  EXPECT_EQ(RowText(*t, 2), RowOf({{1, c.note}}));
+  EXPECT_EQ(AttrAt(*t, 2, 1), 12);
+  EXPECT_EQ(RowText(*t, 24).substr(0, 11), "ALT: (C)hat");  // the door goes on with the next key
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HotKeys, SysopProgramNotStarted,
+    testing::Values(
+        NotStartedCase{"Shell", key::Alt('J'), "! Shell not started: it runs only on the sysop's terminal (console tty)"},
+        NotStartedCase{"AltF3", key::AltF(3), "! Alt-F3 not started: it runs only on the sysop's terminal (console tty)"}),
+    [](const testing::TestParamInfo<NotStartedCase>& info) { return std::string(info.param.name); });
 
 // --- Hot keys that end a started session ---
 

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,28 +148,40 @@ class Pane {
   TestProcesses processes_;
 };
 
-// The caller's end of the line; what the door sent is kept.
+// The caller's end of the line: a TCP connection, or two FIFOs on the door's standard input and
+// output; what the door sent is kept.
 class Caller {
  public:
   ~Caller() {
-    if (fd_ >= 0) ::close(fd_);
+    if (from_door_ >= 0) ::close(from_door_);
+    if (to_door_ >= 0 && to_door_ != from_door_) ::close(to_door_);
   }
   bool Connect(int port, const std::function<bool()>& until) {
     while (!until()) {
-      if ((fd_ = e2e::ConnectToLoopback(port)) >= 0) return true;
+      if ((from_door_ = to_door_ = e2e::ConnectToLoopback(port)) >= 0) return true;
       ::poll(nullptr, 0, 50);
     }
     return false;
   }
+  // The FIFOs the door's standard input comes from and its standard output goes to, once the
+  // door's shell line has opened them.
+  bool OpenFifos(const std::string& to_door, const std::string& from_door, const std::function<bool()>& until) {
+    from_door_ = ::open(from_door.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    while (from_door_ >= 0 && !until()) {
+      if ((to_door_ = ::open(to_door.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0) return true;
+      ::poll(nullptr, 0, 50);  // nobody reads the FIFO yet
+    }
+    return false;
+  }
   void Send(const std::string& bytes) {
-    if (::write(fd_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "send";
+    if (::write(to_door_, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "send";
   }
   // Takes what the door sent, so its output never backs up.
   void Drain() {
     char buffer[4096];
-    pollfd p{fd_, POLLIN, 0};
-    while (fd_ >= 0 && !ended_ && ::poll(&p, 1, 0) > 0) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    pollfd p{from_door_, POLLIN, 0};
+    while (from_door_ >= 0 && !ended_ && ::poll(&p, 1, 0) > 0) {
+      const ssize_t n = ::read(from_door_, buffer, sizeof buffer);
       if (n <= 0) {
         ended_ = true;
         return;
@@ -181,7 +194,7 @@ class Caller {
   bool Ended() const { return ended_; }
 
  private:
-  int fd_ = -1;
+  int from_door_ = -1, to_door_ = -1;
   bool ended_ = false;
   std::string received_;
 };
@@ -202,21 +215,35 @@ class PaneDoor : public testing::Test {
 
   // Starts the door in the pane (settings in env besides the fixed ones) and connects the caller,
   // unless the session is a local one, which waits for none. The pane's shell outlives the end
-  // of its terminal, to write the exit code of a door that goes on without it.
+  // of its terminal, to write the exit code of a door that goes on without it. The caller comes
+  // in on listen:, or with caller_on_stdio_ on the door's standard input and output (FIFOs), the
+  // pane's terminal then being the door's console and standard error alone.
   void Start(const std::map<std::string, std::string>& env = {}, bool caller = true, int rows = 25, int columns = 80) {
     if (!bbs_) Bbs();
     exit_file_ = (bbs_->dir / "exit_code").string();
     port_ = e2e::FreePort();
+    const std::string to_door = (bbs_->dir / "to_door").string(), from_door = (bbs_->dir / "from_door").string();
     pane_ = std::make_unique<Pane>("veluna-console-" + std::to_string(::getpid()), rows, columns);
-    std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=listen:127.0.0.1:" + std::to_string(port_) +
+    std::string settings = "RA='" + bbs_->layout.ra + "' VELUNA_LINE=" +
+                           (caller_on_stdio_ ? "stdio" : "listen:127.0.0.1:" + std::to_string(port_)) +
                            " VELUNA_CONSOLE=tty VELUNA_SPEAKER=none";
     for (const auto& [name, value] : env) settings += " " + name + "='" + value + "'";
+    std::string streams;
+    if (caller_on_stdio_) {
+      ASSERT_EQ(::mkfifo(to_door.c_str(), 0600), 0);
+      ASSERT_EQ(::mkfifo(from_door.c_str(), 0600), 0);
+      streams = " <'" + to_door + "' >'" + from_door + "'";
+    }
     const std::string command = "trap '' HUP; cd '" + bbs_->layout.node_dir.string() + "' && " + settings + " '" +
-                                bbs_->layout.door_program.string() + "'; echo $? > '" + exit_file_ + "'";
+                                bbs_->layout.door_program.string() + "'" + streams + "; echo $? > '" + exit_file_ + "'";
     ASSERT_TRUE(pane_->Start(command));
     if (!caller) return;
     const auto deadline = Deadline();
-    ASSERT_TRUE(caller_.Connect(port_, [&] { return Past(deadline); })) << "the door does not listen";
+    if (caller_on_stdio_) {
+      ASSERT_TRUE(caller_.OpenFifos(to_door, from_door, [&] { return Past(deadline); })) << "the door does not read";
+    } else {
+      ASSERT_TRUE(caller_.Connect(port_, [&] { return Past(deadline); })) << "the door does not listen";
+    }
   }
 
   static std::chrono::steady_clock::time_point Deadline() {
@@ -279,6 +306,7 @@ class PaneDoor : public testing::Test {
   std::unique_ptr<e2e::SampleBbs> bbs_;
   std::unique_ptr<Pane> pane_;
   Caller caller_;
+  bool caller_on_stdio_ = false;
   std::string exit_file_;
   int port_ = 0;
   std::vector<std::string> rows_;

@@ -146,5 +146,93 @@ TEST_F(ShellOnTheTerminal, ShowsTheNoteAndExitComesBack) {
   EXPECT_EQ(ExitCode(), "0\n") << Shown();
 }
 
+// The caller on the door's standard input and output, the sysop at the door's own terminal: the
+// shell runs on the sysop's terminal, while the programs meant for the caller stay on the line.
+class CallerOnStandardStreams : public tmux::PaneDoor {
+ protected:
+  CallerOnStandardStreams() { caller_on_stdio_ = true; }
+  static bool AnyRowHolds(const std::vector<std::string>& rows, const std::string& text) {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  }
+};
+
+// The sysop's shell, and a shell as the sysop's Alt-F1 program.
+struct SysopShellCase {
+  const char* name;
+  const char* key;
+  bool configured;  // Alt-F1's command line is the shell
+};
+
+void PrintTo(const SysopShellCase& c, std::ostream* os) { *os << c.name; }
+
+class SysopShellOnStandardStreams : public CallerOnStandardStreams,
+                                    public testing::WithParamInterface<SysopShellCase> {};
+
+TEST_P(SysopShellOnStandardStreams, HasTheSysopsTerminalNotTheCallersLine) {
+  const SysopShellCase& c = GetParam();
+  if (c.configured) {
+    e2e::SampleBbs& bbs = Bbs();
+    ConfigRecord config = bbs.Config();
+    config.SetSysopCommand(1, "/bin/sh");
+    bbs.SetConfig(config);
+  }
+  Start({{"COMSPEC", "/bin/sh"}, {"PS1", "shell$ "}});
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  ASSERT_TRUE(WaitForCaller("Your reason:")) << caller_.Received();
+  pane_->Keys({c.key});
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
+    return std::find(rows.begin(), rows.end(), "shell$") != rows.end();
+  })) << Shown();
+  if (!c.configured) {
+    EXPECT_TRUE(WaitForCaller("Sysop shelled to DOS, please wait...")) << caller_.Received();
+  }
+  // The caller types a command while the shell runs; the sysop types one at the terminal.
+  caller_.Send("echo CALLER-$((6*7))\r\n");
+  pane_->Literal("echo SYSOP-$((6*7))");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitFor([](const std::vector<std::string>& rows) {
+    return std::find(rows.begin(), rows.end(), "SYSOP-42") != rows.end();
+  })) << Shown();
+  pane_->Literal("exit");
+  pane_->Keys({"Enter"});
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  // Back in the door, the caller's bytes are the reason they were typed as, and the page rings.
+  ASSERT_TRUE(WaitForCaller("The sysop's bell is ringing now")) << caller_.Received();
+  EXPECT_NE(bbs_->SystemLog().find("echo CALLER-$((6*7))"), std::string::npos) << bbs_->SystemLog();
+  EXPECT_FALSE(AnyRowHolds(rows_, "CALLER-42")) << Shown();
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n") << Shown();
+  for (const char* shell_text : {"SYSOP-42", "CALLER-42", "shell$", "Shelling to DOS"}) {
+    EXPECT_EQ(caller_.Received().find(shell_text), std::string::npos) << shell_text << ": " << caller_.Received();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SysopShellOnStandardStreams,
+                         testing::Values(SysopShellCase{"AltJ", "M-j", false}, SysopShellCase{"AltF1", "M-F1", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CallerOnStandardStreams, TheExternalChatProgramTalksToTheCaller) {
+  e2e::SampleBbs& bbs = Bbs();
+  const fs::path started = bbs.dir / "chat_started";
+  const fs::path chat = bbs.dir / "chat.sh";
+  e2e::WriteFile(chat, "#!/bin/sh\ntouch '" + started.string() + "'\nread line\necho \"chat got: $line\"\n");
+  fs::permissions(chat, fs::perms::owner_all);
+  bbs.SetDoorKey("CHATPROGRAM", "");  // the BBS's own chat command then holds
+  ConfigRecord config = bbs.Config();
+  config.SetExternalChat(chat.string());
+  bbs.SetConfig(config);
+  Start();
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  ASSERT_TRUE(WaitForCaller("Your reason:")) << caller_.Received();
+  pane_->Keys({"M-c"});
+  ASSERT_TRUE(WaitFor([&](const std::vector<std::string>&) { return fs::exists(started); })) << Shown();
+  caller_.Send("ping\n");
+  EXPECT_TRUE(WaitForCaller("chat got: ping")) << caller_.Received();
+  ASSERT_TRUE(WaitForRow(24, "Ilse Marwick")) << Shown();
+  EXPECT_FALSE(AnyRowHolds(rows_, "chat got")) << Shown();
+  pane_->Keys({"M-x"});
+  EXPECT_EQ(ExitCode(), "0\n") << Shown();
+}
+
 }  // namespace
 }  // namespace veluna

@@ -221,6 +221,18 @@ class DoorProcess {
     processes_.AddTo(env);
     int in[2], out[2], err[2];
     if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+    // Everything the child needs is made before the fork, so the time to the first byte is the
+    // door's own and not this process's copy-on-write.
+    std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
+    std::string name = start.argv0.empty() ? program : start.argv0;
+    std::vector<std::string> texts;
+    for (auto& [k, v] : env) texts.push_back(k + "=" + v);
+    std::vector<char*> envp, argv{name.data()};
+    for (auto& t : texts) envp.push_back(t.data());
+    for (auto& a : args) argv.push_back(a.data());
+    envp.push_back(nullptr);
+    argv.push_back(nullptr);
+    const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
     started_ = std::chrono::steady_clock::now();
     pid_ = start.sysop_terminal ? ::forkpty(&terminal_, nullptr, nullptr, nullptr) : ::fork();
     if (pid_ == 0) {
@@ -235,17 +247,7 @@ class DoorProcess {
       if (start.inherited_fd >= 0) ::fcntl(start.inherited_fd, F_SETFD, 0);
       const fs::path& node_dir = start.node_dir.empty() ? bbs.layout.node_dir : start.node_dir;
       if (::chdir(node_dir.c_str()) != 0) ::_exit(120);
-      const struct rlimit file_size = {start.file_size_limit, start.file_size_limit};
       if (start.file_size_limit != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ::_exit(121);
-      std::string program = (start.program.empty() ? bbs.layout.door_program : start.program).string();
-      std::string name = start.argv0.empty() ? program : start.argv0;
-      std::vector<std::string> texts;
-      for (auto& [k, v] : env) texts.push_back(k + "=" + v);
-      std::vector<char*> envp, argv{name.data()};
-      for (auto& t : texts) envp.push_back(t.data());
-      for (auto& a : args) argv.push_back(a.data());
-      envp.push_back(nullptr);
-      argv.push_back(nullptr);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }

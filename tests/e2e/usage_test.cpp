@@ -71,10 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every file of a tree with its bytes and its time of change.
-std::map<fs::path, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& root) {
+// Every file of the BBS with its bytes and time; the door's own program only by its time (it is
+// large, and read byte by byte it would cost a sanitizer build many seconds).
+std::map<fs::path, std::pair<std::string, fs::file_time_type>> Snapshot(const SampleBbs& bbs) {
   std::map<fs::path, std::pair<std::string, fs::file_time_type>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[entry.path()] = {ReadFile(entry.path()), entry.last_write_time()};
+  for (const auto& entry : fs::recursive_directory_iterator(bbs.dir)) {
+    if (!entry.is_regular_file()) continue;
+    bool program = entry.path() == bbs.layout.door_program;
+    files[entry.path()] = {program ? "" : ReadFile(entry.path()), entry.last_write_time()};
   }
   return files;
 }
@@ -87,11 +91,11 @@ TEST(UsageOfTheDoor, TouchesNoFileOfTheBbs) {
     SampleBbs bbs(RemoteCaller());
     bbs.BackdateExitInfo();
     WriteFile(bbs.layout.system_dir / "RA1.LOG", "an older line\r\n");
-    const auto before = Snapshot(bbs.dir);
+    const auto before = Snapshot(bbs);
     DoorProcess door(bbs, "stdio", {}, {argument});
     EXPECT_EQ(door.Wait(), 0) << door.Errors();
     EXPECT_EQ(door.Errors(), "");
-    EXPECT_EQ(Snapshot(bbs.dir), before);
+    EXPECT_EQ(Snapshot(bbs), before);
     EXPECT_FALSE(bbs.ExitInfoRewritten());
   }
 }

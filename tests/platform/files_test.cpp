@@ -67,6 +67,8 @@ TEST_F(FilesTest, ResolvesDosNamesToHostPaths) {
       {"exitinfo.bbs", (root_ / "node/EXITINFO.BBS").string()},
       {".\\EXITINFO.BBS", (root_ / "node/EXITINFO.BBS").string()},
       {(root_ / "c" / "ra" / "config.ra").string(), (root_ / "c/RA/CONFIG.RA").string()},
+      {"C:\\ra\\CONFIG.RA", (root_ / "c/RA/CONFIG.RA").string()},  // only a directory in another case
+      {"C:\\RA\\Txt\\..\\config.ra", (root_ / "c/RA/Txt/../CONFIG.RA").string()},
   };
   for (const Case& c : cases) {
     std::string path;

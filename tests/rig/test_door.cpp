@@ -2,7 +2,10 @@
 #include "rig/test_door.h"
 
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,7 +62,38 @@ void InstallServices(TestDoor& t, const TestDoorOptions& options) {
   host.program_path = (t.program_dir / "veluna").string();
 }
 
+// A headless display with the sysop's terminal: one end of a socket pair, which it owns.
+class TerminalDisplay : public Display {
+ public:
+  explicit TerminalDisplay(int fd) : fd_(fd) {}
+  ~TerminalDisplay() override { ::close(fd_); }
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+  void Refresh(const Screen&) override {}
+  int Terminal() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+void GiveSysopTerminal(TestDoor& t) {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    throw std::system_error(errno, std::generic_category(), "socketpair");
+  }
+  t.door.host.display = std::make_unique<TerminalDisplay>(ends[0]);
+  if (t.sysop_terminal >= 0) ::close(t.sysop_terminal);
+  t.sysop_terminal = ends[1];
+}
+
+std::string SysopTerminalOutput(TestDoor& t) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(t.sysop_terminal, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) text.append(buffer, n);
+  return text;
+}
 
 void UseSampleBbs(TestDoor& t, const SampleBbsLayout& layout) {
   t.sample = layout;
@@ -74,6 +108,7 @@ void UseSampleBbs(TestDoor& t, const SampleBbsLayout& layout) {
 }
 
 TestDoor::~TestDoor() {
+  if (sysop_terminal >= 0) ::close(sysop_terminal);
   std::error_code ignored;
   if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
 }

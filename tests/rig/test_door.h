@@ -31,6 +31,7 @@ struct TestDoor {
   std::filesystem::path dir, system_dir, node_dir, program_dir;
   std::optional<SampleBbsLayout> sample;  // the sample BBS of MakeSampleTestDoor
   std::vector<std::string> error_lines;  // what the door wrote to its error output (UTF-8)
+  int sysop_terminal = -1;  // the test's end of the sysop's terminal, once GiveSysopTerminal gave one
 
   TestDoor() = default;
   TestDoor(const TestDoor&) = delete;
@@ -49,6 +50,13 @@ std::unique_ptr<TestDoor> MakeSampleTestDoor(const SampleBbsOptions& sample = {}
 // Points the door at a sample BBS already written (RA, the drive map, the Files cwd, the program
 // path), as MakeSampleTestDoor does with the one it writes.
 void UseSampleBbs(TestDoor& t, const SampleBbsLayout& layout);
+
+// Gives the door's display a terminal of the sysop's, as the tty console has: the standard
+// streams of the sysop's programs (the shell, the Alt-F programs). It is one end of a socket pair;
+// the test's end, in sysop_terminal, takes what the sysop types and gives what the programs wrote.
+void GiveSysopTerminal(TestDoor& t);
+// What the sysop's programs wrote to the terminal so far.
+std::string SysopTerminalOutput(TestDoor& t);
 
 // Runs body; returns the exit code when the door halted inside it, nothing when body returned.
 // The line is flushed afterwards, as the end of the program flushes it.

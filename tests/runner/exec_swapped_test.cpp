@@ -45,8 +45,9 @@ std::string ReadFile(const fs::path& path) {
 
 class ExecSwappedTest : public ::testing::Test {
  protected:
-  uint16_t Exec(std::string_view program, std::string_view parameters, bool pass_env = true) {
-    return ExecSwapped(d(), program, parameters, 519, 65535, pass_env);
+  uint16_t Exec(std::string_view program, std::string_view parameters, bool pass_env = true,
+                RunFor run_for = RunFor::kCaller) {
+    return ExecSwapped(d(), program, parameters, 519, 65535, pass_env, run_for);
   }
   Door& d() { return t->door; }
   fs::path Node(const char* name) const { return t->node_dir / name; }
@@ -253,6 +254,13 @@ class CallerSocket {
   bool Ok() const { return ok_; }
   int DoorEnd() const { return fds_[0]; }
   void Type(const std::string& text) { ASSERT_EQ(write(fds_[1], text.data(), text.size()), ssize_t(text.size())); }
+  // What the door sent that has arrived, without waiting.
+  std::string Waiting() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fds_[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) text.append(buffer, size_t(n));
+    return text;
+  }
   std::string Receive(size_t size) {
     std::string text(size, '\0');
     size_t got = 0;
@@ -287,6 +295,64 @@ TEST_F(ExecSwappedTest, TheChildTalksToTheCallerOnTheDoorsLine) {
   const std::string expected = "door first\r\nchild got: hello from the caller\r\ndoor again\r\n";
   EXPECT_EQ(caller.Receive(expected.size()), expected);
   EXPECT_TRUE(d().host.line->Carrier());
+}
+
+// A program of the sysop's reads and writes the sysop's terminal, never the caller's line: what
+// the caller typed meanwhile is still there for the door, and the caller gets nothing of it.
+struct SysopProgramCase {
+  const char* title;
+  const char* script;      // the program, run by the command processor; LINE stands for the line's descriptor
+  const char* parameters;
+  uint16_t result;
+  const char* written;     // what reached the sysop's terminal
+  const char* out_file;    // what reached out.txt
+};
+
+class SysopProgramTest : public ExecSwappedTest, public ::testing::WithParamInterface<SysopProgramCase> {};
+
+TEST_P(SysopProgramTest, HasTheSysopsTerminalAndNothingOfTheLine) {
+  const SysopProgramCase& c = GetParam();
+  CallerSocket caller;
+  ASSERT_TRUE(caller.Ok());
+  std::string error;
+  d().host.line = MakeLine("fd:" + std::to_string(caller.DoorEnd()), error);
+  ASSERT_TRUE(d().host.line && d().host.line->Open()) << error;
+  GiveSysopTerminal(*t);
+  const std::string typed = "typed by the sysop\n";
+  ASSERT_EQ(write(t->sysop_terminal, typed.data(), typed.size()), ssize_t(typed.size()));
+  ASSERT_EQ(shutdown(t->sysop_terminal, SHUT_WR), 0);
+  caller.Type("typed by the caller\n");
+  std::string script = c.script;
+  if (size_t at = script.find("LINE"); at != std::string::npos) script.replace(at, 4, std::to_string(caller.DoorEnd()));
+  WriteFile(Node("probe.sh"), script, false);
+
+  EXPECT_EQ(Exec("probe", c.parameters, true, RunFor::kSysop), c.result) << c.title;
+  EXPECT_EQ(SysopTerminalOutput(*t), c.written) << c.title;
+  EXPECT_EQ(Output(), c.out_file) << c.title;
+  d().host.line->Flush();
+  EXPECT_EQ(caller.Waiting(), "") << c.title;
+  uint8_t unread[64];
+  const size_t got = d().host.line->ReceiveSome(unread, sizeof unread);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(unread), got), "typed by the caller\n") << c.title;
+}
+
+constexpr const char* kEchoBoth = "read typed; echo \"out: $typed\"; echo \"err: $typed\" >&2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SysopProgramTest,
+    ::testing::Values(
+        SysopProgramCase{"standard streams", kEchoBoth, "", 0, "out: typed by the sysop\nerr: typed by the sysop\n", ""},
+        SysopProgramCase{"a redirection still holds", kEchoBoth, ">out.txt", 0, "err: typed by the sysop\n",
+                         "out: typed by the sysop\n"},
+        SysopProgramCase{"no descriptor of the line", "exec " VELUNA_BIN_DIR "/line_echo LINE\n", "", 1, "", ""}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(ExecSwappedTest, ASysopsProgramWithoutTheSysopsTerminalIsNotStarted) {
+  WriteFile(Node("probe.sh"), "touch ran\n", false);
+  EXPECT_EQ(Exec("probe", "", true, RunFor::kSysop), kExecNoSysopTerminal);
+  EXPECT_FALSE(fs::exists(Node("ran")));
+  EXPECT_EQ(Exec("probe", "", true, RunFor::kCaller), 0);
+  EXPECT_TRUE(fs::exists(Node("ran")));
 }
 
 TEST_F(ExecSwappedTest, ATerminalLineGetsBackItsSettingsAfterTheChild) {

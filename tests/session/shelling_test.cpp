@@ -195,6 +195,7 @@ TEST_F(ShellingTest, ALocalSessionLeavesTheNodesActivityFileAlone) {
 }
 
 TEST_F(ShellingTest, RunProgramRunsTheProgramAndNothingElse) {
+  GiveSysopTerminal(*t);
   d().session.time_adjustment = 5;
   ASSERT_EQ(RunProgram(d(), Helper("print_args"), "x >out.txt"), 0);
   EXPECT_EQ(Node("out.txt"), "x\n");

@@ -164,6 +164,16 @@ TEST_F(StopKeys, APauseKeyWaitsForAnyKey) {
   EXPECT_EQ(rig.t->keys->Pending(), 0u);
 }
 
+TEST(DisplayFile, AFileOfManyReadsIsSentWholeAndInOrder) {
+  TermRig rig(Emulation::kPlain);
+  std::string text;
+  for (int i = 0; text.size() < 12345; ++i) text += "row " + std::to_string(i) + "\r\n";
+  text.resize(12345);
+  WriteFile(rig.t->system_dir / "BIG.ASC", text);
+  EXPECT_EQ(DisplayFile(rig.d, rig.d.session.system_dir + "BIG"), 0);
+  EXPECT_EQ(rig.Sent(), text);
+}
+
 TEST_F(StopKeys, WithBothSetsEmptyNoKeyIsRead) {
   rig.t->keys->Push(key::Char('n'));
   rig.t->keys->Push(key::kEsc);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "term/codes.h"
+#include "term/interpreter.h"
 #include "term/term_rig.h"
 
 namespace veluna {
@@ -266,6 +268,55 @@ TEST(OutLine, EndsWithCarriageReturnAndLineFeed) {
   EXPECT_EQ(rig.Sent(), "ONE\r\nTWO\r\n");
   EXPECT_EQ(rig.Trimmed(2), "TWO");
 }
+
+// OutText passes text on in runs: the caller, the local screen and the channel's state must end
+// as when every character goes through the expander and the interpreter on its own.
+struct PieceCase {
+  std::string name;
+  Emulation emulation;
+  std::string text;
+};
+
+class TextInRuns : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(TextInRuns, AgreesWithOneCharacterAtATime) {
+  const PieceCase& c = GetParam();
+  TermRig whole(c.emulation), single(c.emulation);
+  OutText(whole.d, c.text);
+  for (char ch : c.text) {
+    std::string out = ExpandChar(single.d, static_cast<uint8_t>(ch));
+    SendRemote(single.d, out);
+    for (char o : out) RenderChar(single.d, static_cast<uint8_t>(o));
+  }
+  EXPECT_EQ(whole.Sent(), single.Sent());
+  EXPECT_EQ(whole.screen().Cells(), single.screen().Cells());
+  EXPECT_EQ(whole.screen().CursorColumn(), single.screen().CursorColumn());
+  EXPECT_EQ(whole.screen().CursorRow(), single.screen().CursorRow());
+  EXPECT_EQ(whole.screen().TextAttr(), single.screen().TextAttr());
+  EXPECT_EQ(whole.d.term.cached_foreground, single.d.term.cached_foreground);
+  EXPECT_EQ(whole.d.term.cached_background, single.d.term.cached_background);
+  EXPECT_EQ(whole.d.term.interpreter.params, single.d.term.interpreter.params);
+  EXPECT_EQ(InSequence(whole.d), InSequence(single.d));
+  EXPECT_EQ(whole.d.term.expander.state, single.d.term.expander.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextInRuns,
+    ::testing::Values(
+        PieceCase{"ansi_sequences", Emulation::kAnsi, "ab" + Esc("[1;33;44mcd") + Esc("[5;10Hxy") + Esc("[Kz") +
+                                                          Esc("[2Jq") + Esc("[s") + Esc("[3Cr") + Esc("[u") + "s"},
+        // An "@" inside a sequence ends it unexpanded; what follows is text again.
+        PieceCase{"code_inside_a_sequence", Emulation::kAnsi, Esc("[1;3@X1Fab@X1Fcd")},
+        PieceCase{"colour_codes", Emulation::kAnsi, "A@X1FB@X0Cred@XZZ@@X4Eend@CLS@after@CL!"},
+        PieceCase{"colour_codes_plain", Emulation::kPlain, "A@X1FB" + Esc("[31mC") + "@CLS@D"},
+        PieceCase{"avatar_commands", Emulation::kAvatar,
+                  "\x16\x01\x1e" "A\x19Z\x05\x16\x08\x03\x0a" "B\x16\x07\x16\x02" "C\x0c" "D\x16\x06\x16\x03" "E"},
+        PieceCase{"sequence_open_at_the_end", Emulation::kAnsi, "text" + Esc("[12;")},
+        PieceCase{"macros", Emulation::kAnsi, "\x06" "A and \x0bW and \x06" "." "." "O end"},
+        PieceCase{"other_escapes_and_controls", Emulation::kAnsi, "a\tb\bc\rd\ne" + Esc("Xfg") + Esc("[?7h") + "\a"},
+        PieceCase{"wrapping_and_scrolling", Emulation::kAnsi,
+                  std::string(200, 'w') + "@X1E" + std::string(30 * 81, 'x') + "\r\n" + std::string(79, 'y') + "z"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace veluna

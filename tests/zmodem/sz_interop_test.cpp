@@ -16,6 +16,12 @@ namespace veluna::zmodem_test {
 namespace {
 
 constexpr size_t kMiB = 1024 * 1024;
+// A large file, 64 MiB; a sanitizer build, many times slower for every byte, sends an eighth.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLargeFile = 8 * kMiB;
+#else
+constexpr size_t kLargeFile = 64 * kMiB;
+#endif
 
 struct SentFile {
   std::string name;  // as sz is given it
@@ -146,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         InteropCase{"OneFile", {}, {{"report.txt", 100000}}, {}, {}, 0},
         InteropCase{"BatchOfThreeOneEmpty", {}, {{"ONE.DAT", 5000}, {"EMPTY.DAT", 0}, {"THREE.DAT", 300000}}, {}, {}, 0},
-        InteropCase{"Random64MiB", {}, {{"BIG.BIN", 64 * kMiB}}, {}, {}, 0},
+        InteropCase{"LargeRandomFile", {}, {{"BIG.BIN", kLargeFile}}, {}, {}, 0},
         InteropCase{"AllControlCharactersEscaped", {"-e"}, {{"ESCAPED.BIN", 1 * kMiB}}, {}, {}, 0},
         InteropCase{"SixteenBitCrcs", {"-o"}, {{"CRC16.BIN", 1 * kMiB}}, {}, {}, 0},
         InteropCase{"EightKilobyteBlocks", {"-8"}, {{"BLOCKS.BIN", 4 * kMiB}}, {}, {}, 0},
@@ -170,7 +176,7 @@ TEST_P(SzBreaksOff, InTheMiddleOfAFile) {
   const BreakCase& c = GetParam();
   SzTransfer transfer;
   transfer.Make({"FIRST.BIN", 20000}, 1);
-  transfer.Make({"BIG.BIN", 64 * kMiB}, 2);
+  transfer.Make({"BIG.BIN", kLargeFile}, 2);
   SzPeer sz("sz", {"FIRST.BIN", "BIG.BIN"}, transfer.outbox(), transfer.log(), -1, c.line_stays_up);
   auto d = DoorOnDescriptor(sz.LineDescriptor(), MakeNullDisplay());
   RecordingProgress progress;
