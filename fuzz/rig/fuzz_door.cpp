@@ -36,13 +36,17 @@ constexpr uint64_t kSampleCallerHangsUpMs = 120000;
 constexpr uint64_t kEnterEveryMs = 2000;
 constexpr uint64_t kEnterCallerHangsUpMs = 60000;
 
-// Makes the directory `to` a copy of `from`, replacing what it held. The fuzzer's timer signal may
-// interrupt the copy of a file; the copy then starts again.
-void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Makes `to` a copy of `from`, replacing what it held: a directory with all below it, or one
+// file. The fuzzer's timer signal may interrupt the copy of a file; the copy then starts again.
+void Copy(const std::filesystem::path& from, const std::filesystem::path& to, bool whole_tree) {
   std::error_code error;
   do {
-    std::filesystem::remove_all(to);
-    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    if (whole_tree) {
+      std::filesystem::remove_all(to);
+      std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+    } else {
+      std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    }
   } while (error == std::errc::interrupted);
   if (error) throw std::filesystem::filesystem_error("cannot copy", from, to, error);
 }
@@ -64,10 +68,17 @@ const PristineSample& Pristine() {
     options.paths = SamplePaths::kDos;
     PristineSample sample{MakeSampleTestDoor(options), {}};
     sample.copy = sample.owner->dir / "pristine";
-    CopyTree(sample.owner->sample->root, sample.copy);
+    Copy(sample.owner->sample->root, sample.copy, true);
     return sample;
   }();
   return pristine;
+}
+
+std::unique_ptr<TestDoor> DoorOnSample(const SampleBbsLayout& layout) {
+  auto t = MakeTestDoor();
+  UseSampleBbs(*t, layout);
+  t->keys->Push(key::Alt('H'), kSysopHangsUpMs);
+  return t;
 }
 
 }  // namespace
@@ -75,11 +86,21 @@ const PristineSample& Pristine() {
 std::unique_ptr<TestDoor> MakeFuzzDoor() {
   const PristineSample& pristine = Pristine();
   const SampleBbsLayout& layout = *pristine.owner->sample;
-  CopyTree(pristine.copy, layout.root);  // over what the last input's door left
-  auto t = MakeTestDoor();
-  UseSampleBbs(*t, layout);
-  t->keys->Push(key::Alt('H'), kSysopHangsUpMs);
-  return t;
+  Copy(pristine.copy, layout.root, true);  // over what the last input's door left
+  return DoorOnSample(layout);
+}
+
+std::unique_ptr<TestDoor> MakeFuzzDoor(SampleFiles written) {
+  const PristineSample& pristine = Pristine();
+  const SampleBbsLayout& layout = *pristine.owner->sample;
+  for (const std::filesystem::path& file : written(layout)) {
+    Copy(pristine.copy / std::filesystem::relative(file, layout.root), file, false);
+  }
+  return DoorOnSample(layout);
+}
+
+void StackLineLayer(TestDoor& t, LineLayerMaker make_layer) {
+  t.door.host.line = make_layer(std::move(t.door.host.line));
 }
 
 void WriteFuzzFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "platform/line_stack.h"
 #include "rig/test_door.h"
 
 namespace veluna {
@@ -21,6 +23,20 @@ inline std::string_view InputBytes(const uint8_t* data, size_t size) {
 // hangs up (Alt-H) after three minutes of the clock, so a door that only waits for the local
 // keyboard ends too.
 std::unique_ptr<TestDoor> MakeFuzzDoor();
+
+// The files of the sample a target's door may write, as host paths of the layout given.
+using SampleFiles = std::vector<std::filesystem::path> (*)(const SampleBbsLayout& layout);
+
+// The same door for a target whose door writes nothing but the files named: only those are
+// restored for each input, which takes a fraction of the time of the whole sample.
+std::unique_ptr<TestDoor> MakeFuzzDoor(SampleFiles written);
+
+// A layer of the caller's line (MakeTelnetLayer, MakeUtf8Layer).
+using LineLayerMaker = std::unique_ptr<Line> (*)(std::unique_ptr<Line>);
+
+// Puts the layer over the door's line, as VELUNA_LINE stacks it over a transport: the door then
+// talks through it, and t.line stays the loopback line at the bottom, the caller's end.
+void StackLineLayer(TestDoor& t, LineLayerMaker make_layer);
 
 // Writes the bytes as the file, replacing what was there.
 void WriteFuzzFile(const std::filesystem::path& path, std::string_view bytes);

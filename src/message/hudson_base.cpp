@@ -11,7 +11,8 @@ constexpr size_t kDirectoryMax = 60;
 constexpr uint32_t kInfoLockOffset = HudsonInfo::kSize;  // the two bytes just past the record
 constexpr uint32_t kInfoLockLength = 2;
 constexpr uint16_t kDeletedMsgNum = 0xFFFF;  // an index entry of a deleted message
-constexpr uint16_t kHighestMsgNum = 0xFFFF;
+// The number of a deleted message is no number a new one can take.
+constexpr uint16_t kHighestMsgNum = kDeletedMsgNum - 1;
 
 // MSGIDX.BBS record.
 class HudsonIndex : public RecordImage<3> {
@@ -104,7 +105,7 @@ uint16_t HudsonBase::FindSlots(Slots& slots) {
   std::optional<uint32_t> text_blocks = WholeRecords(txt_), headers = WholeRecords(hdr_),
                           recipients = WholeRecords(to_idx_), entries = WholeRecords(idx_);
   if (!text_blocks || !headers || headers != recipients || headers != entries) return kBaseRefused;
-  if (*text_blocks > kHudsonMaxTextBlocks || info_.HighMsg() == kHighestMsgNum) return kBaseFull;
+  if (*text_blocks > kHudsonMaxTextBlocks || info_.HighMsg() >= kHighestMsgNum) return kBaseFull;
   if (*entries > 0) {
     HudsonIndex last;
     if (uint16_t error = ReadAt(idx_, (*entries - 1) * uint64_t{HudsonIndex::kSize}, last.Span())) return error;

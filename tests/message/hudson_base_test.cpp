@@ -144,14 +144,22 @@ TEST(HudsonBaseTest, FullTextFileRefusedAndNothingWritten) {
   }
 }
 
+// 65535 in the index marks a deleted message, so 65534 is the last number a message can take.
 TEST(HudsonBaseTest, NoMessageNumberLeft) {
-  HudsonRig rig;
-  std::string info = Slurp(rig.hudson_dir / "MSGINFO.BBS");
-  info[2] = info[3] = '\xFF';  // HighMsg 65535
-  WriteFile(rig.hudson_dir / "MSGINFO.BBS", info);
-  std::vector<std::string> before = rig.Files();
-  EXPECT_EQ(WriteLetter(rig.d, rig.base), kBaseFull);
-  EXPECT_EQ(rig.Files(), before);
+  struct Case { uint16_t high_msg; uint16_t result; };
+  for (Case c : {Case{65533, 0}, Case{65534, kBaseFull}, Case{65535, kBaseFull}}) {
+    HudsonRig rig;
+    std::string info = Slurp(rig.hudson_dir / "MSGINFO.BBS");
+    info[2] = static_cast<char>(c.high_msg & 0xFF), info[3] = static_cast<char>(c.high_msg >> 8);
+    WriteFile(rig.hudson_dir / "MSGINFO.BBS", info);
+    std::vector<std::string> before = rig.Files();
+    EXPECT_EQ(WriteLetter(rig.d, rig.base), c.result) << c.high_msg;
+    if (c.result == 0) {
+      EXPECT_EQ(rig.Read().messages.at(0).msg_num, 65534u);
+    } else {
+      EXPECT_EQ(rig.Files(), before) << c.high_msg;
+    }
+  }
 }
 
 // The board's counter, HighMsg and TotalMsgs go up by one; every other byte of MSGINFO.BBS
