@@ -20,6 +20,7 @@ constexpr int kCompletionAttempts = 11;
 constexpr int kUnavailablePauseMs = 2000;
 constexpr int kSkip = 5;
 constexpr int kNextAttempt = -100;
+constexpr uint64_t kDiscardMs = 2000;
 
 enum class FileEnd { kReceived, kSkipped, kSkippedBySender, kSenderFinished, kFailed };
 enum class BatchEnd { kComplete, kEndedBySender, kFailed };
@@ -120,9 +121,25 @@ Step Fail(FileEnd& end) {
   return Step::kEnd;
 }
 
+// Stops the sender's data for a new position request; the rest of it, still on its way, follows.
+void InterruptSender(ZmodemReceiver& z) {
+  SendAttention(z);
+  z.discarding = true;
+  z.discarding_since_ms = z.d.host.clock->MonotonicMs();
+}
+
+// A header error in the rest of interrupted data is no new error: asked again for each one, the
+// sender would restart once more for every one, and the restarts would never die out. Past a
+// while the request counts as lost.
+bool InInterruptedData(const ZmodemReceiver& z) {
+  return z.discarding && z.d.host.clock->MonotonicMs() - z.discarding_since_ms < kDiscardMs;
+}
+
 Step AfterHeader(ZmodemReceiver& z, int& budget, FileEnd& end) {
   const int h = ReadHeader(z);
   z.progress.ShowFrame(h);
+  if (h == zm::kError && InInterruptedData(z)) return Step::kHeader;
+  z.discarding = false;
   const uint32_t received = z.file.received;
   switch (h) {
     case zm::kZdata:
@@ -130,7 +147,7 @@ Step AfterHeader(ZmodemReceiver& z, int& budget, FileEnd& end) {
       z.progress.ShowErrors(++z.errors);
       if (!Retry(budget)) return Fail(end);
       z.progress.ShowStatus("Bad position");
-      SendAttention(z);
+      InterruptSender(z);
       return Step::kRequest;
     case zm::kZnak:
     case zm::kTimeout:
@@ -147,7 +164,7 @@ Step AfterHeader(ZmodemReceiver& z, int& budget, FileEnd& end) {
     case zm::kError:
       if (!Retry(budget)) return Fail(end);
       z.progress.ShowPosition(received);
-      SendAttention(z);
+      InterruptSender(z);
       return Step::kRequest;
     case zm::kZskip:
       end = FileEnd::kSkippedBySender;
@@ -187,7 +204,7 @@ Step AfterData(ZmodemReceiver& z, int& budget, FileEnd& end) {
       return Fail(end);
     case zm::kError:
       if (!Retry(budget)) return Fail(end);
-      SendAttention(z);
+      InterruptSender(z);
       return Step::kRequest;
     case zm::kTimeout:
       return Retry(budget) ? Step::kRequest : Fail(end);

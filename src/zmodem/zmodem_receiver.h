@@ -41,6 +41,10 @@ struct ZmodemReceiver {
   uint8_t header_flags = 0;      // P3 of the last header, as ZF0
   std::array<uint8_t, 4> transmit{};  // P0..P3 of the next header sent
   int errors = 0;
+  // The sender was interrupted for data it should not have sent, at this time: until its next
+  // header, what arrives is the rest of that data.
+  bool discarding = false;
+  uint64_t discarding_since_ms = 0;
   int header_to_send = 0;  // while waiting for a file: ZRINIT, or ZSKIP once after a skip
   uint32_t garbage_limit = 0;
   uint32_t line_speed = 0;

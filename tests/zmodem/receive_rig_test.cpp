@@ -224,7 +224,24 @@ TEST(ZmodemRig, DataAtAnotherPositionIsABadPosition) {
   EXPECT_TRUE(rig.File("POS.BIN") == a);
   EXPECT_TRUE(rig.progress.Saw("Bad position"));
   EXPECT_EQ(rig.progress.errors, 1);
-  EXPECT_GE(Count(rig.Headers(), Rpos(0)), 2);
+  // One request for the bad data, none for the rest of it: a real sender restarts once for
+  // every request, and each restart of one too many sends data for a position again.
+  EXPECT_EQ(Count(rig.Headers(), Rpos(0)), 2);
+}
+
+// Data that still arrives long after the sender was interrupted means the request was lost.
+TEST(ZmodemRig, InterruptedDataLongAfterTheRequestIsAskedForAgain) {
+  Rig rig;
+  const std::string a = Bytes(1000, 9);
+  rig.Offer("LOST.BIN", 1000);
+  rig.Send(BinaryHeader(kZdata, 700) + Subpacket(a.substr(700, 100), 'k'));
+  rig.Send(Subpacket(a.substr(800), 'k'), 3000);
+  rig.Send(BinaryHeader(kZdata, 0) + Subpacket(a, 'k') + BinaryHeader(kZeof, 1000), 3100);
+  rig.Finish(4000);
+
+  EXPECT_TRUE(rig.Receive());
+  EXPECT_TRUE(rig.File("LOST.BIN") == a);
+  EXPECT_EQ(Count(rig.Headers(), Rpos(0)), 3);
 }
 
 // A sender that escapes control characters still has data in flight after a position request:
