@@ -139,6 +139,7 @@ void TransferWindow::ShowFileSize(uint32_t size) {
   std::string text = std::to_string(size);
   size_width_ = text.size();
   bytes_per_cell_ = size / kBarCells;
+  bar_cells_.reset();
   Put(kValueColumn, kSizeRow, text + std::string(kSizeTrail, ' '));
 }
 
@@ -149,9 +150,13 @@ void TransferWindow::ShowEstimate(uint32_t size, uint32_t line_speed) {
 void TransferWindow::ShowPosition(uint32_t position) {
   Put(kValueColumn, kPositionRow, RightAligned(position, size_width_) + std::string(kSizeTrail, ' '));
   // A position beyond the announced size keeps the bar inside its brackets.
+  // The bar is drawn again only when it grows or shrinks: a position comes with every subpacket.
   uint32_t cells = bytes_per_cell_ == 0 ? kBarCells : std::min(position / bytes_per_cell_, kBarCells);
-  Put(kValueColumn, kBarRow, std::string(cells, static_cast<char>(kBarCell)) + std::string(kBarCells - cells, ' '));
-  Put(kValueColumn + kBarCells, kBarRow, "]", kBracketColour);
+  if (cells != bar_cells_) {
+    Put(kValueColumn, kBarRow, std::string(cells, static_cast<char>(kBarCell)) + std::string(kBarCells - cells, ' '));
+    Put(kValueColumn + kBarCells, kBarRow, "]", kBracketColour);
+    bar_cells_ = cells;
+  }
   ShowRate(position);
 }
 

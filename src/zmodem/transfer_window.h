@@ -50,6 +50,7 @@ class TransferWindow : public TransferProgress {
   int saved_column_ = 1, saved_row_ = 1;
   uint8_t saved_attr_ = 7;
   uint32_t bytes_per_cell_ = 0;
+  std::optional<uint32_t> bar_cells_;  // as the bar is drawn; none before the first position
   size_t size_width_ = 0;
   uint64_t rate_time_cs_ = 0;
   std::optional<uint64_t> rate_reading_cs_;

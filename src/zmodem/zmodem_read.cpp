@@ -161,14 +161,50 @@ int ReadHeaderOfKind(ZmodemReceiver& z, int indicator) {
   return ReadBinaryHeader(z, indicator == zm::kZbin32);
 }
 
-// Plain data bytes straight from the input, up to the first that needs a look of its own.
+constexpr size_t kBlock = 16;
+using Block = uint8_t __attribute__((vector_size(kBlock)));
+
+// Whether none of 16 bytes needs a look of its own: a ZDLE, a flow control byte or, with
+// ESCCTL, any control byte; the table of byte kinds says the same one byte at a time.
+bool BlockIsPlain(const ZmodemReceiver& z, const uint8_t* bytes) {
+  Block b;
+  std::memcpy(&b, bytes, kBlock);
+  const Block low = b & 0x7F;
+  const Block special = z.escape_controls ? (b & 0x60) == 0 : (b == zm::kZdle) | (low == zm::kXon) | (low == zm::kXoff);
+  uint64_t halves[2];
+  std::memcpy(halves, &special, kBlock);
+  return (halves[0] | halves[1]) == 0;
+}
+
+// Data bytes straight from the input, plain ones and escaped ones whose escape has arrived
+// whole, up to the first byte that needs a look of its own (a frame end, a cancel, noise).
+// Plain data goes 16 bytes at a time; a block with anything else in it goes byte by byte.
 void TakeDataRun(ZmodemReceiver& z, size_t max) {
   const uint8_t* in = z.input.data();
-  const size_t start = z.input_pos, end = std::min(z.input_end, start + (max - z.data_count));
-  size_t pos = start;
-  while (pos < end && z.byte_kind[in[pos]] == ByteKind::kData) ++pos;
-  std::memcpy(z.data.data() + z.data_count, in + start, pos - start);
-  z.data_count += pos - start;
+  uint8_t* out = z.data.data();
+  size_t pos = z.input_pos, count = z.data_count;
+  const size_t end = z.input_end;
+  for (size_t block_end = pos; count < max && pos < end;) {
+    if (pos >= block_end && pos + kBlock <= end && count + kBlock <= max && BlockIsPlain(z, in + pos)) {
+      std::memcpy(out + count, in + pos, kBlock);
+      count += kBlock;
+      pos += kBlock;
+      block_end = pos;
+      continue;
+    }
+    if (pos >= block_end) block_end = pos + kBlock;
+    const uint8_t c = in[pos];
+    const ByteKind kind = z.byte_kind[c];
+    if (kind == ByteKind::kData) {
+      out[count++] = c;
+      ++pos;
+      continue;
+    }
+    if (kind != ByteKind::kZdle || pos + 1 == end || (in[pos + 1] & 0x60) != 0x40) break;
+    out[count++] = in[pos + 1] ^ 0x40;
+    pos += 2;
+  }
+  z.data_count = count;
   z.input_pos = pos;
 }
 

@@ -143,7 +143,10 @@ Step AfterHeader(ZmodemReceiver& z, int& budget, FileEnd& end) {
   const uint32_t received = z.file.received;
   switch (h) {
     case zm::kZdata:
-      if (z.header_position == received) return Step::kData;
+      if (z.header_position == received) {
+        z.progress.ShowStatus("Receiving File...");
+        return Step::kData;
+      }
       z.progress.ShowErrors(++z.errors);
       if (!Retry(budget)) return Fail(end);
       z.progress.ShowStatus("Bad position");
@@ -182,7 +185,6 @@ Step AfterHeader(ZmodemReceiver& z, int& budget, FileEnd& end) {
 
 // Every subpacket that arrived whole is written and counted before anything is answered.
 Step AfterData(ZmodemReceiver& z, int& budget, FileEnd& end) {
-  z.progress.ShowStatus("Receiving File...");
   const int r = ReadData(z);
   z.progress.ShowFrame(r);
   if (zm::IsFrameEnd(r)) {
