@@ -5,11 +5,10 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstring>
 #include <fstream>
-#include <random>
 
 #include "figures.h"
+#include "rig/temp_dir.h"
 #include "zmodem/sz_peer.h"
 #include "zmodem/zmodem_receive.h"
 
@@ -22,34 +21,21 @@ constexpr size_t kFileBytes = 64 * 1024 * 1024;
 class SentFile {
  public:
   SentFile() {
-    std::string pattern = (fs::temp_directory_path() / "veluna-zmodem-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = pattern;
     fs::create_directory(outbox());
-    std::mt19937_64 random(64);
-    std::string bytes(kFileBytes, '\0');
-    for (size_t i = 0; i < kFileBytes; i += 8) {
-      uint64_t word = random();
-      std::memcpy(bytes.data() + i, &word, 8);
-    }
-    std::ofstream(outbox() / "RANDOM.BIN", std::ios::binary) << bytes;
+    std::ofstream(outbox() / "RANDOM.BIN", std::ios::binary) << RandomBytes(kFileBytes, 64);
   }
-  ~SentFile() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  fs::path outbox() const { return root_ / "outbox"; }
+  fs::path outbox() const { return root_.Path() / "outbox"; }
   // A fresh, empty directory for one receiving run.
   fs::path FreshTarget() const {
-    fs::path target = root_ / "target";
+    fs::path target = root_.Path() / "target";
     fs::remove_all(target);
     fs::create_directory(target);
     return target;
   }
-  fs::path log() const { return root_ / "peer.log"; }
+  fs::path log() const { return root_.Path() / "peer.log"; }
 
  private:
-  fs::path root_;
+  TempDir root_{"zmodem-bench"};
 };
 
 const SentFile& File() {

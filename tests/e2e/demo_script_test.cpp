@@ -39,27 +39,11 @@ std::vector<std::string> Explanation(const std::string& output) {
   return lines;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "veluna-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TEST(DemoScript, ExplanationFitsEightyColumns) {
   for (const char* mode : {"", "--listen"}) {
     SCOPED_TRACE(*mode ? mode : "local");
-    TempDir dir;
+    TempDir dir("demo");
     const ScriptRun run = RunDemo(dir.Path() / "demo", mode);
     const std::vector<std::string> lines = Explanation(run.output);
     ASSERT_GT(lines.size(), 3u) << run.output;
@@ -70,7 +54,7 @@ TEST(DemoScript, ExplanationFitsEightyColumns) {
 
 // What a run left (the page switched off with Alt-O, a file of the sysop's) is gone at the next.
 TEST(DemoScript, EveryRunStartsFromAFreshSample) {
-  TempDir dir;
+  TempDir dir("demo");
   const fs::path demo = dir.Path() / "demo";
   ASSERT_EQ(RunDemo(demo).exit_code, 0);
   WriteFile(demo / "RA" / "PAGESTAT.RA", "2\r\n");
@@ -83,7 +67,7 @@ TEST(DemoScript, EveryRunStartsFromAFreshSample) {
 
 // A directory that holds something other than a sample is never emptied.
 TEST(DemoScript, LeavesADirectoryWithoutASampleAlone) {
-  TempDir dir;
+  TempDir dir("demo");
   WriteFile(dir.Path() / "notes.txt", "mine");
   const ScriptRun run = RunDemo(dir.Path());
   EXPECT_EQ(run.exit_code, 1);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "mkbbs/sample_bbs.h"
+#include "rig/temp_dir.h"
 #include "rig/test_processes.h"
 #include "session/records.h"
 
@@ -57,26 +58,18 @@ inline void WriteFile(const fs::path& path, const std::string& bytes) {
 
 // A fresh sample BBS in a temporary directory, removed afterwards.
 struct SampleBbs {
-  fs::path dir;
+  TempDir root{"e2e"};
+  fs::path dir = root.Path();
   SampleBbsLayout layout;
 
   // The BBS goes into `subdir` of a fresh temporary directory.
   explicit SampleBbs(SampleBbsOptions options = {}, const fs::path& subdir = "bbs") {
-    std::string pattern = (fs::temp_directory_path() / "veluna-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir = pattern;
     options.door_program = BinPath("veluna");
     std::string error;
     std::optional<SampleBbsLayout> written = WriteSampleBbs(dir / subdir, options, error);
     if (!written) throw std::runtime_error("sample BBS: " + error);
     layout = *written;
   }
-  ~SampleBbs() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-  SampleBbs(const SampleBbs&) = delete;
-  SampleBbs& operator=(const SampleBbs&) = delete;
 
   fs::path ConfigRa() const { return layout.system_dir / "CONFIG.RA"; }
   ConfigRecord Config() const {

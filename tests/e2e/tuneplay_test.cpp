@@ -116,22 +116,6 @@ bool EndsWithLine(const std::string& written, const std::string& line) {
   return EndsWith(text, line + "\n");
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "veluna-tune-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct WavCase {
   const char* name;
@@ -144,7 +128,7 @@ class TuneplayWav : public ::testing::TestWithParam<WavCase> {};
 
 // 0.5 s of 440 Hz, 0.5 s of silence, 0.25 s of 880 Hz; the lines the door skips count here too.
 TEST_P(TuneplayWav, WritesTheTuneOnceThrough) {
-  TempDir dir;
+  TempDir dir("tune");
   WriteFile(dir.Path() / "AUDITION.TUN", "; audition\r\nTONE 440 50\r\nWAIT 50\r\nTONE 880 25\r\n");
   std::string arguments = GetParam().arguments;
   arguments.replace(arguments.find("TUNE"), 4, "AUDITION.TUN");
@@ -187,7 +171,7 @@ class TuneplayScript : public ::testing::TestWithParam<ScriptCase> {};
 
 TEST_P(TuneplayScript, SoundsAsWritten) {
   const ScriptCase& c = GetParam();
-  TempDir dir;
+  TempDir dir("tune");
   fs::create_directories((dir.Path() / c.file).parent_path());
   WriteFile(dir.Path() / c.file, c.script);
   ProgramRun run = Tuneplay(dir.Path(), std::string("--wav out.wav '") + c.argument + "'",
@@ -225,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A name that is found but is no file: said, and tuneplay ends with 1.
 TEST(Tuneplay, DirectoryCannotBeRead) {
-  TempDir dir;
+  TempDir dir("tune");
   fs::create_directory(dir.Path() / "DIR.TUN");
   ProgramRun run = Tuneplay(dir.Path(), "--wav out.wav DIR.TUN");
   EXPECT_EQ(run.exit_code, 1);
@@ -233,7 +217,7 @@ TEST(Tuneplay, DirectoryCannotBeRead) {
 }
 
 TEST(Tuneplay, MissingTuneIsReported) {
-  TempDir dir;
+  TempDir dir("tune");
   ProgramRun run = Tuneplay(dir.Path(), "--wav out.wav NOSUCH.TUN");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, "NOSUCH.TUN NOT FOUND!!");
@@ -244,7 +228,7 @@ TEST(Tuneplay, MissingTuneIsReported) {
 // there for the sysop to read, so it is the last thing written to the terminal, on a line of its
 // own, so that the shell's prompt comes below it.
 TEST(Tuneplay, MissingTuneStaysOnTheTerminal) {
-  TempDir dir;
+  TempDir dir("tune");
   TerminalRun run(dir.Path(), "NOSUCH.TUN");
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_TRUE(EndsWithLine(run.Written(), "NOSUCH.TUN NOT FOUND!!")) << run.Written();
@@ -264,7 +248,7 @@ void PrintTo(const KeyStopCase& c, std::ostream* os) { *os << c.name; }
 class TuneplayOnTheTerminal : public ::testing::TestWithParam<KeyStopCase> {};
 
 TEST_P(TuneplayOnTheTerminal, PlaysUntilAKeyStopsIt) {
-  TempDir dir;
+  TempDir dir("tune");
   WriteFile(dir.Path() / "PLAY.TUN", GetParam().script);
   TerminalRun run(dir.Path(), "PLAY.TUN");
   ASSERT_TRUE(run.ReadUntil("PLAYING PLAY.TUN"));
@@ -280,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, TuneplayOnTheTerminal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tuneplay, NoParameter) {
-  TempDir dir;
+  TempDir dir("tune");
   ProgramRun run = Tuneplay(dir.Path(), "");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output, " NOT FOUND!!");

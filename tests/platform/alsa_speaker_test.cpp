@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/speaker.h"
 #include "platform/wave_segments.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 namespace {
@@ -41,9 +42,6 @@ class SharedVirtualClock : public Clock {
 class AlsaSpeakerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veluna-alsa-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ / "asound.conf") << "pcm.null { type null }\n"
                                         << "pcm.default { type file slave.pcm \"null\" format raw file \""
                                         << (dir_ / "samples.raw").string() << "\" }\n";
@@ -57,7 +55,6 @@ class AlsaSpeakerTest : public ::testing::Test {
     } else {
       unsetenv("ALSA_CONFIG_PATH");
     }
-    fs::remove_all(dir_);
   }
 
   std::unique_ptr<Speaker> Open() {
@@ -77,7 +74,8 @@ class AlsaSpeakerTest : public ::testing::Test {
 
   static size_t Ms(uint64_t ms) { return static_cast<size_t>(ms * kRate / 1000); }
 
-  fs::path dir_;
+  TempDir temp_{"alsa"};
+  fs::path dir_ = temp_.Path();
   std::optional<std::string> saved_;
   SharedVirtualClock clock_;
 };

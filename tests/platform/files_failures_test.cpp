@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "rig/scratch_disk.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 namespace {
@@ -26,13 +27,6 @@ namespace fs = std::filesystem;
 
 class FilesFailuresTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veluna-failures-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   void Put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
   std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,7 +39,8 @@ class FilesFailuresTest : public ::testing::Test {
   }
   Files MakeFiles() const { return Files("", root_.string()); }
 
-  fs::path root_;
+  TempDir temp_{"failures"};
+  fs::path root_ = temp_.Path();
 };
 
 // A FIFO would block the open or the read, a device streams for ever: neither is opened for

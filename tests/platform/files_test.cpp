@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "rig/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -19,14 +20,10 @@ namespace fs = std::filesystem;
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veluna-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "c" / "RA" / "Txt");
     fs::create_directories(root_ / "d");
     fs::create_directories(root_ / "node");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void Touch(const fs::path& path, const std::string& text = "") { std::ofstream(path, std::ios::binary) << text; }
 
@@ -47,7 +44,8 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  TempDir temp_{"files"};
+  fs::path root_ = temp_.Path();
 };
 
 TEST_F(FilesTest, ResolvesDosNamesToHostPaths) {
@@ -386,10 +384,9 @@ namespace {
 
 // A file open for reading only takes a shared lock: readers do not hold each other off.
 TEST(ReadOnlyLockTest, SharedAmongReadersExclusiveAgainstWriters) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "veluna-lock-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  std::ofstream(pattern + "/DATA.BBS") << std::string(100, 'x');
-  Files files("", pattern);
+  TempDir dir("lock");
+  std::ofstream(dir.Path() / "DATA.BBS") << std::string(100, 'x');
+  Files files("", dir.Path().string());
   struct Case { OpenMode first, second; int result; };
   const Case cases[] = {
       {OpenMode::kReadOnly, OpenMode::kReadOnly, 0},
@@ -404,7 +401,6 @@ TEST(ReadOnlyLockTest, SharedAmongReadersExclusiveAgainstWriters) {
     EXPECT_EQ(first.Lock(10, 10, true), 0);
     EXPECT_EQ(second.Lock(15, 1, true), c.result);
   }
-  std::filesystem::remove_all(pattern);
 }
 
 }  // namespace

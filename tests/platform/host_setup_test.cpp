@@ -1,6 +1,7 @@
 #include "platform/host_setup.h"
 
 #include "platform/attach_client.h"
+#include "rig/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(StartedProgramPathTest, PathAsStartedMadeAbsolute) {
-  std::string pattern = (fs::temp_directory_path() / "veluna-path-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::path dir = pattern;
+  TempDir temp("path");
+  const fs::path& dir = temp.Path();
   fs::create_directories(dir / "bin");
   fs::create_directories(dir / "door");
   std::ofstream(dir / "bin" / "veluna") << "";
@@ -34,7 +34,6 @@ TEST(StartedProgramPathTest, PathAsStartedMadeAbsolute) {
       {"./x/../veluna", (cwd / "veluna").string()},
   };
   for (const Case& c : cases) EXPECT_EQ(StartedProgramPath(c.started.c_str(), env), c.path) << c.started;
-  fs::remove_all(dir);
 }
 
 class MakeRealHostTest : public ::testing::Test {
@@ -140,9 +139,8 @@ TEST_F(MakeRealHostTest, SettingsThatCannotBeHad) {
 // The speaker chosen is named once on standard error, where the sysop reads it, but never when
 // standard error is the caller's line: then it is kept for the door's log.
 TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
-  std::string pattern = (fs::temp_directory_path() / "veluna-note-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::path dir = pattern;
+  TempDir temp("note");
+  const fs::path& dir = temp.Path();
   std::string wav = (dir / "page.wav").string();
   struct Case {
     const char* name;
@@ -190,7 +188,6 @@ TEST_F(MakeRealHostTest, NamesTheSpeakerOnStandardErrorNotOnTheCallersLine) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(on_line), {}), "") << c.name;
     EXPECT_EQ(for_the_log, c.for_the_log) << c.name;
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

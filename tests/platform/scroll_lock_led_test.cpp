@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 namespace {
@@ -39,16 +40,14 @@ TEST(ScrollLockLedTest, AnyKeyboardsScrollLockLedCounts) {
   int master = -1, terminal = -1;
   ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
   for (const Case& c : cases) {
-    std::string pattern = (fs::temp_directory_path() / "veluna-leds-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path dir = pattern;
+    TempDir leds("leds");
+    const fs::path& dir = leds.Path();
     for (const Led& led : c.leds) {
       fs::create_directory(dir / led.name);
       std::ofstream(dir / led.name / "brightness") << led.brightness;
     }
     EXPECT_EQ(ScrollLockLed(terminal, dir.string()).On(), c.on) << c.name;
     EXPECT_EQ(ScrollLockLed(-1, dir.string()).On(), c.on) << c.name;
-    fs::remove_all(dir);
   }
   EXPECT_FALSE(ScrollLockLed(terminal, "/nonexistent").On());
   close(master);

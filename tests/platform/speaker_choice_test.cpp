@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/speaker.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 namespace {
@@ -32,9 +33,6 @@ std::string AlsaMissing() {
 class SpeakerChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veluna-speaker-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     // An input directory with no input device in it, and a console that is a plain file.
     fs::create_directory(dir_ / "input");
     std::ofstream(dir_ / "input" / "event0") << "";
@@ -43,7 +41,6 @@ class SpeakerChoiceTest : public ::testing::Test {
     places_.consoles = {(dir_ / "console").string()};
     places_.alsa_device = "veluna-test-missing";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   std::string PcspkrMissing() const { return "pcspkr (no input device in " + Path("input") + " takes tones)"; }
@@ -51,7 +48,8 @@ class SpeakerChoiceTest : public ::testing::Test {
     return "console (no virtual console: " + Path("console") + " (Inappropriate ioctl for device))";
   }
 
-  fs::path dir_;
+  TempDir temp_{"speaker"};
+  fs::path dir_ = temp_.Path();
   SpeakerPlaces places_;
 };
 

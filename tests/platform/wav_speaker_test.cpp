@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/speaker.h"
 #include "platform/wave_segments.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 namespace {
@@ -55,13 +56,8 @@ Wav ReadWav(const fs::path& path) {
 
 class WavSpeakerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veluna-wav-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  TempDir temp_{"wav"};
+  fs::path dir_ = temp_.Path();
 };
 
 TEST_F(WavSpeakerTest, TonesAndSilencesHaveTheirClockLengthsAndFrequencies) {

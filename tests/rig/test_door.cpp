@@ -10,19 +10,14 @@
 #include <system_error>
 
 #include "console/console_hooks.h"
+#include "rig/temp_dir.h"
 
 namespace veluna {
 
 namespace {
 
-std::filesystem::path MakeTempDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "veluna-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-  return pattern;
-}
-
 void PrepareDirectories(TestDoor& t) {
-  t.dir = MakeTempDirectory();
+  t.dir = MakeTempDirectory("test");
   t.system_dir = t.dir / "system";
   t.node_dir = t.dir / "node";
   t.program_dir = t.dir / "door";

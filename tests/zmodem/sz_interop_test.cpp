@@ -6,9 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 #include "recording_progress.h"
+#include "rig/temp_dir.h"
 #include "sz_peer.h"
 #include "zmodem/zmodem_receive.h"
 
@@ -28,16 +28,6 @@ struct SentFile {
   size_t size;
 };
 
-std::string RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937_64 random(seed);
-  std::string bytes(size, '\0');
-  for (size_t i = 0; i < size; i += 8) {
-    uint64_t word = random();
-    for (size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<char>(word >> (8 * j));
-  }
-  return bytes;
-}
-
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -52,20 +42,13 @@ int64_t ModificationTime(const fs::path& path) {
 class SzTransfer {
  public:
   SzTransfer() {
-    std::string pattern = (fs::temp_directory_path() / "veluna-zmodem-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    root_ = pattern;
     fs::create_directory(outbox());
     fs::create_directory(target());
   }
-  ~SzTransfer() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
 
-  fs::path outbox() const { return root_ / "outbox"; }
-  fs::path target() const { return root_ / "target"; }
-  fs::path log() const { return root_ / "sz.log"; }
+  fs::path outbox() const { return root_.Path() / "outbox"; }
+  fs::path target() const { return root_.Path() / "target"; }
+  fs::path log() const { return root_.Path() / "sz.log"; }
 
   // Each file gets its own contents and a modification time of its own.
   void Make(const SentFile& file, uint32_t seed) {
@@ -91,7 +74,7 @@ class SzTransfer {
   }
 
  private:
-  fs::path root_;
+  TempDir root_{"zmodem"};
 };
 
 std::string Upper(std::string name) {

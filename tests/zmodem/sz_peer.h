@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -112,6 +113,17 @@ class SzPeer {
   std::optional<int> exit_code_;
   double cpu_seconds_ = 0;
 };
+
+// Bytes of no pattern a compressor or an escape could use, the same for the same seed.
+inline std::string RandomBytes(size_t size, uint32_t seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; i += 8) {
+    uint64_t word = random();
+    for (size_t j = 0; j < 8 && i + j < size; ++j) bytes[i + j] = static_cast<char>(word >> (8 * j));
+  }
+  return bytes;
+}
 
 // A Door with the real clock, a headless screen watched by `display`, no local keys, and the
 // caller's line on the descriptor of the peer.
