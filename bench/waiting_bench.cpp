@@ -36,11 +36,16 @@ bool Reach(Wait wait, const SampleBbs& bbs, std::unique_ptr<DoorProcess>& door) 
   return door->WaitFor("CTRL-W");
 }
 
-void MeasureWaiting(benchmark::State& state, Wait wait) {
-  SampleBbs bbs(RemoteCaller());
+// The menu comes after a page of a second; the other waits come during a page that outlasts them.
+void SetPageLengthFor(SampleBbs& bbs, Wait wait) {
   ConfigRecord config = bbs.Config();
   config.SetPageLength(wait == Wait::kMenu ? 1 : 255);
   bbs.SetConfig(config);
+}
+
+void MeasureWaiting(benchmark::State& state, Wait wait) {
+  SampleBbs bbs(RemoteCaller());
+  SetPageLengthFor(bbs, wait);
   for (auto _ : state) {
     std::unique_ptr<DoorProcess> door;
     if (!Reach(wait, bbs, door)) {
@@ -70,9 +75,7 @@ BENCHMARK(BM_WaitingInTheChat)->UseManualTime()->Iterations(1)->Unit(benchmark::
 // From a SIGTERM to the door's end, in each of the waits above.
 void MeasureEnd(benchmark::State& state, Wait wait) {
   SampleBbs bbs(RemoteCaller());
-  ConfigRecord config = bbs.Config();
-  config.SetPageLength(wait == Wait::kMenu ? 1 : 255);
-  bbs.SetConfig(config);
+  SetPageLengthFor(bbs, wait);
   for (auto _ : state) {
     std::unique_ptr<DoorProcess> door;
     if (!Reach(wait, bbs, door)) {

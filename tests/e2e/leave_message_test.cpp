@@ -2,8 +2,7 @@
 // sysop through the menu, the door's editor and /S, in the Hudson area and in the JAM area.
 #include <gtest/gtest.h>
 
-#include "e2e/door_process.h"
-#include "e2e/sample_dialogue.h"
+#include "e2e/letter_dialogue.h"
 #include "message/hudson_reader.h"
 #include "message/jam_reader.h"
 #include "zmodem/sz_peer.h"
@@ -27,28 +26,10 @@ TEST_P(LeaveMessage, ThroughTheMenuAndTheEditor) {
   bbs.ShortPages();
   uint16_t posted_before = bbs.ExitInfo().User().MessagesPosted();
   DoorProcess door(bbs, "stdio");
-  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Send("A letter\r");
-  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
-  const std::string parked = "\x1b[24;1H\x1b[0;30m \b";  // every drawing of the menu ends so
-  size_t menu = door.Received().find(kMenuShown);
-  ASSERT_TRUE(door.WaitFor(parked, menu)) << door.Received();
-  door.Send("2");  // down to the message entry
-  size_t on_message = door.Received().find(parked, menu) + parked.size();
-  ASSERT_TRUE(door.WaitFor(parked, on_message)) << door.Received();
-  door.Send("\r");
-  ASSERT_TRUE(door.WaitFor("Subject : ")) << door.Received();
-  door.Send("Tide tables\r");
-  ASSERT_TRUE(door.WaitFor("01: ")) << door.Received();
-  door.Send("The chart for March is missing.\r");
-  ASSERT_TRUE(door.WaitFor("02: ")) << door.Received();
-  door.Send("/s\r");
-  ASSERT_TRUE(door.WaitFor("[y/N]")) << door.Received();
-  door.Send("n");
-  ASSERT_TRUE(door.WaitFor("Your message is stored.")) << door.Received();
-  ASSERT_TRUE(door.WaitFor("Press [Enter] to go on", door.Received().find("Your message is stored.")))
-      << door.Received();
-  door.Send("\r");
+  Caller caller{door};
+  for (const DialogueStep& step : LetterSteps("A letter", "Tide tables", "The chart for March is missing.")) {
+    ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  }
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 
   const std::string& seen = door.Received();
@@ -103,28 +84,16 @@ TEST(LeaveMessageAttach, ZmodemUploadLandsInTheAttachDirectory) {
   WriteFile(outbox / "chart.bin", contents);
 
   DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()));
-  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Send("A chart\r");
-  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
-  const std::string parked = "\x1b[24;1H\x1b[0;30m \b";
-  size_t menu = door.Received().find(kMenuShown);
-  ASSERT_TRUE(door.WaitFor(parked, menu)) << door.Received();
-  door.Send("2");
-  size_t on_message = door.Received().find(parked, menu) + parked.size();
-  ASSERT_TRUE(door.WaitFor(parked, on_message)) << door.Received();
-  door.Send("\r");
-  ASSERT_TRUE(door.WaitFor("Subject : ")) << door.Received();
-  door.Send("March chart\r");
-  ASSERT_TRUE(door.WaitFor("01: ")) << door.Received();
-  door.Send("Here it is.\r/s\r");
-  ASSERT_TRUE(door.WaitFor("[y/N]")) << door.Received();
-  door.Send("y");
+  Caller caller{door};
+  std::vector<DialogueStep> steps = LetterSteps("A chart", "March chart", "Here it is.");
+  steps[6].send = "y";
+  steps.resize(7);  // up to the attach question, answered
+  for (const DialogueStep& step : steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
   zmodem_test::SzPeer sz("sz", {"-q", "chart.bin"}, outbox, bbs.layout.root / "sz.log", door.CallerSocket());
   EXPECT_EQ(sz.Wait(), 0) << ReadFile(bbs.layout.root / "sz.log");
-  size_t after = door.Received().size();
-  ASSERT_TRUE(door.WaitFor("ATTACH SUCCESSFUL!", after)) << door.Received().substr(after);
-  ASSERT_TRUE(door.WaitFor("Press [Enter] to go on", after)) << door.Received().substr(after);
-  door.Send("\r");
+  for (const DialogueStep& step : std::vector<DialogueStep>{{"ATTACH SUCCESSFUL!", ""}, {"Press [Enter] to go on", "\r"}}) {
+    ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received().substr(caller.from);
+  }
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 
   jam_reader::Base b = jam_reader::Read(bbs.layout.jam_base);

@@ -7,7 +7,7 @@
 
 #include "door/tune_script.h"
 #include "e2e/door_process.h"
-#include "e2e/sample_dialogue.h"
+#include "e2e/letter_dialogue.h"
 #include "e2e/wav_reader.h"
 
 namespace veluna::e2e {
@@ -184,17 +184,11 @@ TEST(PageDialogue, MessageEntryWithoutAnAreaDoesNothing) {
   bbs.ShortPages();
   bbs.SetDoorKey("LEAVEMSGAREA", "0");
   DoorProcess door(bbs, "stdio");
-  ASSERT_TRUE(door.WaitFor(kReasonScreen)) << door.Received();
-  door.Send("A letter\r");
-  ASSERT_TRUE(door.WaitFor(kMenuShown)) << door.Received();
-  const std::string parked = "\x1b[24;1H\x1b[0;30m \b";  // every drawing of the menu ends so
-  size_t menu = door.Received().find(kMenuShown);
-  ASSERT_TRUE(door.WaitFor(parked, menu)) << door.Received();
-  door.Send("2");  // down to the message entry
-  size_t on_message = door.Received().find(parked, menu) + parked.size();
-  ASSERT_TRUE(door.WaitFor(parked, on_message)) << door.Received();
-  size_t after_enter = door.Received().find(parked, on_message) + parked.size();
-  door.Send("\r");
+  Caller caller{door};
+  std::vector<DialogueStep> steps = LetterSteps("A letter", "", "");
+  steps.resize(4);  // up to Enter on the message entry
+  for (const DialogueStep& step : steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  const size_t after_enter = caller.from;
   door.Send("2\r");  // down to quit, and out
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   EXPECT_EQ(door.Received().compare(after_enter, 8, "\x1b[12;26H"), 0) << door.Received().substr(after_enter);
