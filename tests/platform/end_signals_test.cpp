@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/signals.h"
+#include "rig/test_processes.h"
 
 namespace veluna {
 namespace {
@@ -31,15 +32,8 @@ int MarksOf(void (*cause)()) {
     cause();
     _exit((TakeBreak() ? kBreak : 0) | (HangUpSignalled() ? kHangUp : 0));
   }
-  int status = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::optional<int> status = WaitForChild(pid);
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 void WritePastTheFileSizeLimit() {

@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "rig/test_processes.h"
 
 namespace veluna {
 namespace {
@@ -126,15 +127,9 @@ TEST(RealClockSignals, AnEndSignalEndsAPause) {
       MakeRealClock()->Pause(10 * 60 * 1000);
       _exit(EndSignalled() ? 10 : 20);
     }
-    int status = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the pause went on after signal " << signal;
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << signal;
+    std::optional<int> status = WaitForChild(pid);
+    ASSERT_TRUE(status) << "the pause went on after signal " << signal;
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 10) << signal;
   }
 }
 

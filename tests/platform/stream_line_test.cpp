@@ -14,6 +14,7 @@
 #include "platform/line.h"
 #include "platform/line_stack.h"
 #include "platform/signals.h"
+#include "rig/test_processes.h"
 
 namespace veluna {
 namespace {
@@ -239,17 +240,11 @@ TEST(EndSignalTest, EndsAWriteThatWaits) {
       _exit(line->Carrier() ? 10 : 20);
     }
     close(fds[0]);
-    int status = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until) poll(nullptr, 0, 10);
-    if (kill(pid, 0) == 0 && waitpid(pid, &status, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the write went on after signal " << c.signal;
-    }
-    EXPECT_TRUE(WIFEXITED(status)) << c.signal;
-    EXPECT_EQ(WEXITSTATUS(status), c.carrier ? 10 : 20) << c.signal;
+    std::optional<int> status = WaitForChild(pid);
     close(fds[1]);
+    ASSERT_TRUE(status) << "the write went on after signal " << c.signal;
+    EXPECT_TRUE(WIFEXITED(*status)) << c.signal;
+    EXPECT_EQ(WEXITSTATUS(*status), c.carrier ? 10 : 20) << c.signal;
   }
 }
 

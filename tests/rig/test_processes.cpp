@@ -90,4 +90,18 @@ void TestProcesses::EndAll() {
   }
 }
 
+std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return std::nullopt;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+  return status;
+}
+
 }  // namespace veluna

@@ -7,7 +7,9 @@
 // test leaves nothing running, also when it fails.
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ constexpr const char* kTestOwnerMark = "VELUNA_TEST_OWNER";
 
 // Every running process whose environment holds NAME=value (not this process).
 std::vector<pid_t> ProcessesMarked(const std::string& name, const std::string& value);
+
+// The wait status of the child `pid` once it has ended; a child still running after `deadline`
+// is killed and reaped, and gives none.
+std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
 class TestProcesses {
  public:

@@ -248,7 +248,7 @@ TEST(StartUpTest, LineThatCannotBeMadeShowsWhyOnTheScreen) {
   WriteRecord(s.t->node_dir / "EXITINFO.BBS", MakeExitInfo({}));
   s.t->door.host.line.reset();
   s.t->door.host.make_line = [](const std::string&, std::string& error) -> std::unique_ptr<Line> {
-    error = "serial lines not available yet";
+    error = "cannot open /dev/ttyS0: No such file or directory";
     return nullptr;
   };
   s.code = RunUntilHalt(*s.t, [](Door& d) {
@@ -257,7 +257,7 @@ TEST(StartUpTest, LineThatCannotBeMadeShowsWhyOnTheScreen) {
   });
   EXPECT_EQ(s.code, 1);
   Screen& screen = *s.t->door.host.screen;
-  EXPECT_EQ(screen.RowText(1).rfind("serial lines not available yet", 0), 0u);
+  EXPECT_EQ(screen.RowText(1).rfind("cannot open /dev/ttyS0: No such file or directory", 0), 0u);
   EXPECT_NE(screen.RowText(2).find("! FOSSIL NOT FOUND FOR COM PORT 1"), std::string::npos);
 }
 
