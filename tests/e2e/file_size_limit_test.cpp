@@ -60,7 +60,7 @@ TEST_P(FileSizeLimit, TheFileKeepsItsBytesAndTheDoorSaysWhatFailed) {
   start.file_size_limit = grown.size() + kRoom;
   DoorProcess door(bbs, "stdio", {}, {}, start);
   Caller caller{door};
-  for (const DialogueStep& step : c.steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  ASSERT_TRUE(caller.TakeAll(c.steps));
   EXPECT_EQ(door.Wait(), c.code);
   const std::string errors = door.Errors(), error_file = ReadFile(bbs.layout.system_dir / "BRX!ERR.TXT");
   EXPECT_TRUE(Contains(errors, c.error) || Contains(error_file, c.error)) << errors << error_file;
@@ -88,17 +88,10 @@ TEST(FileSizeLimitUpload, TheUploadGoesAndTheLetterStays) {
   start.file_size_limit = kGrownTo;
   DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()), {}, {}, start);
   Caller caller{door};
-  std::vector<DialogueStep> steps = LetterSteps("Full disk", "March chart", "Here it is.");
-  steps[6].send = "y";
-  steps.resize(7);
-  for (const DialogueStep& step : steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  ASSERT_TRUE(caller.TakeAll(AttachingLetterSteps("Full disk", "March chart", "Here it is.")));
   zmodem_test::SzPeer sz("sz", {"-q", "chart.bin"}, outbox, bbs.layout.root / "sz.log", door.CallerSocket());
   EXPECT_NE(sz.Wait(), 0) << "the sender was not told";
-  for (const DialogueStep& step : std::vector<DialogueStep>{{"NOTHING ATTACHED!", ""},
-                                                            {"Your message is stored.", ""},
-                                                            {"Press [Enter] to go on", "\r"}}) {
-    ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received().substr(caller.from);
-  }
+  ASSERT_TRUE(caller.TakeAll({{"NOTHING ATTACHED!", ""}, {"Your message is stored.", ""}, {"Press [Enter] to go on", "\r"}}));
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
   jam_reader::Base b = jam_reader::Read(bbs.layout.jam_base);
   ASSERT_EQ(b.messages.size(), 1u);

@@ -79,7 +79,7 @@ TEST_P(FullDisk, TheBaseGainsNoPartOfTheLetter) {
 
   DoorProcess door(bbs, "stdio");
   Caller caller{door};
-  for (const DialogueStep& step : c.steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  ASSERT_TRUE(caller.TakeAll(c.steps));
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_TRUE(Contains(door.Errors(), "! ERROR 101 : WRITING ")) << door.Errors();
   fs::remove(dir / ".filler");

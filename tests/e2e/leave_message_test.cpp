@@ -27,9 +27,7 @@ TEST_P(LeaveMessage, ThroughTheMenuAndTheEditor) {
   uint16_t posted_before = bbs.ExitInfo().User().MessagesPosted();
   DoorProcess door(bbs, "stdio");
   Caller caller{door};
-  for (const DialogueStep& step : LetterSteps("A letter", "Tide tables", "The chart for March is missing.")) {
-    ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
-  }
+  ASSERT_TRUE(caller.TakeAll(LetterSteps("A letter", "Tide tables", "The chart for March is missing.")));
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 
   const std::string& seen = door.Received();
@@ -85,15 +83,10 @@ TEST(LeaveMessageAttach, ZmodemUploadLandsInTheAttachDirectory) {
 
   DoorProcess door(bbs, "listen:127.0.0.1:" + std::to_string(FreePort()));
   Caller caller{door};
-  std::vector<DialogueStep> steps = LetterSteps("A chart", "March chart", "Here it is.");
-  steps[6].send = "y";
-  steps.resize(7);  // up to the attach question, answered
-  for (const DialogueStep& step : steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  ASSERT_TRUE(caller.TakeAll(AttachingLetterSteps("A chart", "March chart", "Here it is.")));
   zmodem_test::SzPeer sz("sz", {"-q", "chart.bin"}, outbox, bbs.layout.root / "sz.log", door.CallerSocket());
   EXPECT_EQ(sz.Wait(), 0) << ReadFile(bbs.layout.root / "sz.log");
-  for (const DialogueStep& step : std::vector<DialogueStep>{{"ATTACH SUCCESSFUL!", ""}, {"Press [Enter] to go on", "\r"}}) {
-    ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received().substr(caller.from);
-  }
+  ASSERT_TRUE(caller.TakeAll({{"ATTACH SUCCESSFUL!", ""}, {"Press [Enter] to go on", "\r"}}));
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
 
   jam_reader::Base b = jam_reader::Read(bbs.layout.jam_base);

@@ -2,6 +2,8 @@
 // A caller of the real door on the sample BBS, step by step: waits for a text, then types. The
 // steps of a whole call that ends in a letter to the sysop: the reason, the unanswered page, the
 // menu's message entry, the door's editor and /S, no attach, Enter.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -32,6 +34,15 @@ inline std::vector<DialogueStep> LetterSteps(const std::string& reason, const st
           {"Press [Enter] to go on", "\r"}};
 }
 
+// The letter written and "y" to the attach question: the caller's upload comes next.
+inline std::vector<DialogueStep> AttachingLetterSteps(const std::string& reason, const std::string& subject,
+                                                    const std::string& line) {
+  std::vector<DialogueStep> steps = LetterSteps(reason, subject, line);
+  steps.resize(7);  // up to the attach question
+  steps.back().send = "y";
+  return steps;
+}
+
 // The letter written, the base refusing it, the caller leaving by the menu.
 inline std::vector<DialogueStep> RefusedLetterSteps(const std::string& reason, const std::string& subject,
                                                   const std::string& line) {
@@ -57,6 +68,15 @@ struct Caller {
     from = door.Received().find(step.text, from) + step.text.size();
     if (!step.send.empty()) door.Send(step.send);
     return true;
+  }
+  // Every step in turn; a failure names the text that did not come and shows what came instead.
+  ::testing::AssertionResult TakeAll(const std::vector<DialogueStep>& steps) {
+    for (const DialogueStep& step : steps) {
+      if (!Take(step)) {
+        return ::testing::AssertionFailure() << "no \"" << step.text << "\" in: " << door.Received().substr(from);
+      }
+    }
+    return ::testing::AssertionSuccess();
   }
 };
 

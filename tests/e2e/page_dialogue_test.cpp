@@ -187,7 +187,7 @@ TEST(PageDialogue, MessageEntryWithoutAnAreaDoesNothing) {
   Caller caller{door};
   std::vector<DialogueStep> steps = LetterSteps("A letter", "", "");
   steps.resize(4);  // up to Enter on the message entry
-  for (const DialogueStep& step : steps) ASSERT_TRUE(caller.Take(step)) << step.text << ": " << door.Received();
+  ASSERT_TRUE(caller.TakeAll(steps));
   const size_t after_enter = caller.from;
   door.Send("2\r");  // down to quit, and out
   EXPECT_EQ(door.Wait(), 0) << door.Errors();
