@@ -13,22 +13,11 @@
 namespace veluna::e2e {
 namespace {
 
-struct ScriptRun {
-  int exit_code = -1;
-  std::string output;  // standard output and error
-};
-
-ScriptRun RunDemo(const fs::path& demo_dir, const std::string& arguments = "") {
+CommandRun RunDemo(const fs::path& demo_dir, const std::string& arguments = "") {
   const std::string command = "printf '\\n' | BUILD='" + fs::path(VELUNA_BIN_DIR).parent_path().string() +
                               "' DEMO_DIR='" + demo_dir.string() + "' VELUNA_SPEAKER=none timeout 60 setsid sh '" +
                               VELUNA_SOURCE_DIR + "/scripts/demo.sh' " + arguments + " 2>&1";
-  ScriptRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunShellCommand(command);
 }
 
 // The script's own lines: what it says up to the door's start.
@@ -44,7 +33,7 @@ TEST(DemoScript, ExplanationFitsEightyColumns) {
   for (const char* mode : {"", "--listen"}) {
     SCOPED_TRACE(*mode ? mode : "local");
     TempDir dir("demo");
-    const ScriptRun run = RunDemo(dir.Path() / "demo", mode);
+    const CommandRun run = RunDemo(dir.Path() / "demo", mode);
     const std::vector<std::string> lines = Explanation(run.output);
     ASSERT_GT(lines.size(), 3u) << run.output;
     for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
@@ -69,7 +58,7 @@ TEST(DemoScript, EveryRunStartsFromAFreshSample) {
 TEST(DemoScript, LeavesADirectoryWithoutASampleAlone) {
   TempDir dir("demo");
   WriteFile(dir.Path() / "notes.txt", "mine");
-  const ScriptRun run = RunDemo(dir.Path());
+  const CommandRun run = RunDemo(dir.Path());
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.output.find("holds no sample BBS"), std::string::npos) << run.output;
   EXPECT_EQ(ReadFile(dir.Path() / "notes.txt"), "mine");

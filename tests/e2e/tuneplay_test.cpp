@@ -17,23 +17,14 @@
 namespace veluna::e2e {
 namespace {
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string output;
-};
+using ProgramRun = CommandRun;
 
 // Runs tuneplay in `dir` with the arguments (words of the shell) and no terminal; `settings` are
 // more NAME=VALUE words for its environment.
 ProgramRun Tuneplay(const fs::path& dir, const std::string& arguments, const std::string& settings = "") {
   std::string command = "cd " + dir.string() + " && VELUNA_CONSOLE=none VELUNA_SPEAKER=none " + settings +
                         " timeout 60 " + BinPath("tuneplay") + " " + arguments + " </dev/null";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-  int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return RunShellCommand(command);
 }
 
 // tuneplay in `dir` on a terminal of its own: a pseudo-terminal as its controlling tty, so its

@@ -14,9 +14,8 @@
 namespace veluna::e2e {
 namespace {
 
-struct Answer {
-  int exit_code = -1;
-  std::string output, errors;
+struct Answer : CommandRun {
+  std::string errors;
 };
 
 // Runs a program of the build in `dir` with one argument, no terminal and no input.
@@ -24,12 +23,7 @@ Answer Ask(const fs::path& dir, const char* program, const char* argument) {
   const fs::path errors = dir / "errors.txt";
   const std::string command = "cd '" + dir.string() + "' && VELUNA_CONSOLE=none VELUNA_SPEAKER=none timeout 60 '" +
                               BinPath(program) + "' " + argument + " </dev/null 2>'" + errors.string() + "'";
-  Answer answer;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) answer.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  answer.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Answer answer{RunShellCommand(command), ""};
   answer.errors = ReadFile(errors);
   fs::remove(errors);
   return answer;

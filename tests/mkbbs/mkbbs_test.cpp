@@ -18,6 +18,7 @@
 #include "support/crc.h"
 #include "platform/keyboard.h"
 #include "rig/test_door.h"
+#include "rig/test_processes.h"
 #include "session/start_up.h"
 #include "session/system_log.h"
 #include "term/codes.h"
@@ -674,14 +675,7 @@ std::string ShellWord(const std::string& text) {
 std::string SourcedValue(const fs::path& env_file, const std::string& variable) {
   std::string command = "sh -c '. \"$0\" && printf %s \"$" + variable + "\"' " +
                         ShellWord(env_file.string());
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return "<no shell>";
-  std::string out;
-  char buf[256];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+  return RunShellCommand(command).output;
 }
 
 TEST(SampleBbsTest, EnvironmentFileGivesRaAndTheDriveMap) {

@@ -25,6 +25,14 @@ std::vector<pid_t> ProcessesMarked(const std::string& name, const std::string& v
 // is killed and reaped, and gives none.
 std::optional<int> WaitForChild(pid_t pid, std::chrono::milliseconds deadline = std::chrono::seconds(30));
 
+// A command run by the shell: its exit code (-1 when it did not exit) and what it wrote on its
+// standard output.
+struct CommandRun {
+  int exit_code = -1;
+  std::string output;
+};
+CommandRun RunShellCommand(const std::string& command);
+
 class TestProcesses {
  public:
   TestProcesses();  // an owner mark of its own

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "rig/test_processes.h"
 #include "term/display_file.h"
 #include "term/online_message.h"
 #include "term/output.h"
@@ -75,12 +76,7 @@ class XtermRoundTrip : public ::testing::Test {
     std::string command = "'" + node_ + "' '" + (kScriptDir / "render.js").string() + "' '" +
                           (rig.t->dir / "stream.bin").string() + "' '" + (rig.t->dir / "cp437.json").string() + "'" +
                           (avatar ? " --avatar" : "");
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-      char buffer[65536];
-      for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-      ::pclose(pipe);
-    }
+    const std::string output = RunShellCommand(command).output;
     XtermCells result;
     size_t pos = output.find("\"cells\":[");
     if (pos == std::string::npos) {
