@@ -37,16 +37,6 @@ inline int RunTheDoor(TestDoor& t) {
 // The BBS's system log of node 1.
 inline std::string SystemLogOf(const SampleBbsLayout& l) { return ReadTextFile(l.system_dir / "RA1.LOG"); }
 
-// The system log's last message, without its date, time and node.
-inline std::string LastLogMessage(const std::string& log) {
-  if (log.size() < 2) return "";
-  size_t start = log.rfind("\r\n", log.size() - 3);
-  std::string line = log.substr(start == std::string::npos ? 0 : start + 2);
-  line.resize(line.size() - 2);
-  size_t node = line.find(" RA01 ");
-  return node == std::string::npos ? line : line.substr(node + 6);
-}
-
 inline std::string ErrorLines(const TestDoor& t) {
   std::string all;
   for (const std::string& line : t.error_lines) all += line + "\n";

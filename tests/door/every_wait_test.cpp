@@ -158,7 +158,7 @@ TEST_P(EveryWait, EndsTheDoorAsTheBbsExpects) {
     EXPECT_EQ(ReadTextFile(exit_info), exit_info_before);
   }
   const std::string log = SystemLogOf(l);
-  EXPECT_EQ(LastLogMessage(log.substr(std::min(log_at_cause, log.size()))), want.log) << log;
+  EXPECT_EQ(e2e::LastLogMessage(log.substr(std::min(log_at_cause, log.size()))), want.log) << log;
   EXPECT_NE(seen.find(want.caller, seen_at_cause), std::string::npos);
   EXPECT_FALSE(fs::exists(l.system_dir / "BRX!ERR.TXT"));
   EXPECT_FALSE(fs::exists(l.root / "RA" / "SEMA" / "USERDOES.1"));

@@ -32,16 +32,6 @@ struct ExitCase {
 
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
-// The system log's last line without its date, time and node.
-std::string LastLogMessage(const std::string& log) {
-  if (log.size() < 2) return "";
-  size_t start = log.rfind("\r\n", log.size() - 3);
-  std::string line = log.substr(start == std::string::npos ? 0 : start + 2);
-  line.resize(line.size() - 2);
-  size_t node = line.find(" RA01 ");
-  return node == std::string::npos ? line : line.substr(node + 6);
-}
-
 class DoorExit : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(DoorExit, TellsTheBbsHowItEnded) {

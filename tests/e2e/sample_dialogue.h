@@ -26,4 +26,14 @@ inline bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The system log's last message, without its date, time and node.
+inline std::string LastLogMessage(const std::string& log) {
+  if (log.size() < 2) return "";
+  size_t start = log.rfind("\r\n", log.size() - 3);
+  std::string line = log.substr(start == std::string::npos ? 0 : start + 2);
+  line.resize(line.size() - 2);
+  size_t node = line.find(" RA01 ");
+  return node == std::string::npos ? line : line.substr(node + 6);
+}
+
 }  // namespace veluna::e2e
